@@ -1,0 +1,192 @@
+// gridbracket: the interval search and weight, through the stand-in host.
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "bits.hpp"
+#include "gateways.hpp"
+#include "gridbracket/bracket.hpp"
+#include "gridbracket/reference.hpp"
+#include "standin.hpp"
+
+namespace {
+
+using standin::call;
+using testbits::bitsEqual;
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+standin::Outcome bracket(const mxArray* x, const mxArray* grid, int nlhs = 2) {
+  return call(mexFunction_gridbracket, nlhs, {x, grid});
+}
+
+struct Case {
+  const char* name;
+  std::vector<double> grid;
+  double x;
+  double idx;
+  double w;  // NaN: expect NaN
+};
+
+// The documented conventions: inner points start the interval to their right,
+// the last point belongs to the last interval, outside points extrapolate.
+const Case kCases[] = {
+    {"below", {1, 2, 3}, 0.5, 1, 1.5},
+    {"first point", {1, 2, 3}, 1, 1, 1},
+    {"inside first", {1, 2, 3}, 1.5, 1, 0.5},
+    {"inner point", {1, 2, 3}, 2, 2, 1},
+    {"inside last", {1, 2, 3}, 2.5, 2, 0.5},
+    {"last point", {1, 2, 3}, 3, 2, 0},
+    {"above", {1, 2, 3}, 3.5, 2, -0.5},
+    {"minus infinity", {1, 2, 3}, -inf, 1, inf},
+    {"plus infinity", {1, 2, 3}, inf, 2, -inf},
+    {"NaN query", {1, 2, 3}, nan, 2, nan},
+    {"unsorted grid", {1, 3, 2, 4}, 2.5, 1, 0.25},
+    {"NaN grid point", {1, nan, 3}, 1.5, 2, nan},
+    {"zero-width interval below", {1, 1, 2}, 0.5, 1, inf},
+    {"zero-width interval at tie", {1, 1, 2}, 1, 2, 1},
+    {"two points", {0, 10}, 2.5, 1, 0.75},
+};
+
+TEST(GridbracketTable, EachCaseThroughKernelAndGateway) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const int m = static_cast<int>(c.grid.size());
+    const int k = gridbracket::bracketAbove(c.x, c.grid.data(), m);
+    EXPECT_EQ(k, static_cast<int>(c.idx));
+    auto x = standin::row({c.x});
+    auto grid = standin::row(c.grid);
+    auto out = bracket(x.get(), grid.get());
+    ASSERT_FALSE(out.failed) << out.message;
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), {c.idx}));
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), {c.w}));
+  }
+}
+
+TEST(GridbracketCounts, QueriesAreCountedByColumns) {
+  auto grid = standin::row({1, 2, 3});
+  // A column vector has one column: only its first point is answered.
+  auto col = standin::column({0.5, 2.5, 3});
+  auto out = bracket(col.get(), grid.get());
+  ASSERT_FALSE(out.failed);
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), {1}));
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), {1.5}));
+  // Of a 2x2 x the first two elements in storage order (down column 1) are used.
+  auto square = standin::doubles(2, 2, {1.5, 2.5, 9, 9});
+  out = bracket(square.get(), grid.get());
+  ASSERT_FALSE(out.failed);
+  EXPECT_EQ(standin::rows(out.result(0)), 1u);
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), {1, 2}));
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), {0.5, 0.5}));
+  // A 2x2 grid has m = 2: points 1 and 5 (down its first column).
+  auto grid2 = standin::doubles(2, 2, {1, 5, 2, 3});
+  auto x = standin::row({3});
+  out = bracket(x.get(), grid2.get());
+  ASSERT_FALSE(out.failed);
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), {0.5}));
+}
+
+TEST(GridbracketCounts, NoQueriesGiveEmptyResultsWithoutReadingTheGrid) {
+  auto x = standin::doubles(1, 0);
+  for (auto& grid : {standin::doubles(0, 0), standin::column({1, 2, 3}), standin::doubles(0, 3)}) {
+    auto out = bracket(x.get(), grid.get());
+    ASSERT_FALSE(out.failed) << out.message;
+    EXPECT_EQ(standin::rows(out.result(0)), 1u);
+    EXPECT_EQ(standin::cols(out.result(0)), 0u);
+    EXPECT_EQ(standin::cols(out.result(1)), 0u);
+  }
+}
+
+TEST(GridbracketSlots, ResultsOnlyForRequestedSlots) {
+  auto x = standin::row({1.5});
+  auto grid = standin::row({1, 2, 3});
+  auto none = bracket(x.get(), grid.get(), 0);
+  ASSERT_FALSE(none.failed);
+  ASSERT_EQ(none.results.size(), 1u);
+  EXPECT_TRUE(bitsEqual(standin::values(none.result(0)), {1}));
+  auto one = bracket(x.get(), grid.get(), 1);
+  ASSERT_EQ(one.results.size(), 1u);
+  EXPECT_TRUE(bitsEqual(standin::values(one.result(0)), {1}));
+}
+
+struct BadCall {
+  const char* name;
+  int nlhs;
+  std::vector<standin::Array> inputs;
+  const char* id;
+  const char* message;  // "" : only the identifier is checked
+};
+
+std::vector<BadCall> badCalls() {
+  std::vector<BadCall> v;
+  auto add = [&](const char* name, int nlhs, std::vector<standin::Array> in, const char* id, const char* msg) {
+    v.push_back({name, nlhs, std::move(in), id, msg});
+  };
+  auto args = [](auto... a) {
+    std::vector<standin::Array> in;
+    (in.push_back(std::move(a)), ...);
+    return in;
+  };
+  using namespace standin;
+  add("one input", 1, args(row({1})), "gridbracket:nrhs", "Two input arguments required.");
+  add("three inputs and three results", 3, args(row({1}), row({1, 2}), row({1})), "gridbracket:nrhs",
+      "Two input arguments required.");
+  add("three results", 3, args(row({1}), row({1, 2})), "gridbracket:nlhs", "Too many output arguments.");
+  add("single x", 1, args(numeric(mxSINGLE_CLASS, 1, 1, {1}), row({1, 2})), "gridbracket:class",
+      "x (argument 1) must be a real, full double array; got a single array.");
+  add("int32 grid", 1, args(row({1}), numeric(mxINT32_CLASS, 1, 2, {1, 2})), "gridbracket:class",
+      "grid (argument 2) must be a real, full double array; got a int32 array.");
+  add("complex x", 1, args(complexDoubles(1, 1), row({1, 2})), "gridbracket:class", "");
+  add("sparse grid", 1, args(row({1}), sparseDoubles(1, 2, 1)), "gridbracket:class", "");
+  add("logical x", 1, args(logicals(1, 1, {true}), row({1, 2})), "gridbracket:class", "");
+  add("char grid", 1, args(row({1}), text("ab")), "gridbracket:class", "");
+  add("cell x", 1, args(cells(1, 1), row({1, 2})), "gridbracket:class", "");
+  add("grid of one point", 1, args(row({1}), row({1})), "gridbracket:size", "");
+  add("empty grid", 1, args(row({1}), doubles(0, 0)), "gridbracket:size", "");
+  add("grid as a column", 1, args(row({1}), column({1, 2, 3})), "gridbracket:size",
+      "grid (argument 2) must be a row vector of at least 2 points; got 3-by-1 (points are counted by columns).");
+  add("grid with columns but no rows", 1, args(row({1}), doubles(0, 3)), "gridbracket:size", "");
+  add("x with columns but no rows", 1, args(doubles(0, 4), row({1, 2})), "gridbracket:size", "");
+  return v;
+}
+
+TEST(GridbracketErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
+  for (const BadCall& c : badCalls()) {
+    SCOPED_TRACE(c.name);
+    std::vector<const mxArray*> in;
+    for (const auto& a : c.inputs) in.push_back(a.get());
+    auto out = call(mexFunction_gridbracket, c.nlhs, in);
+    ASSERT_TRUE(out.failed);
+    EXPECT_EQ(out.id, c.id);
+    if (*c.message) EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(out.arraysAliveAtError, 0);
+  }
+}
+
+TEST(GridbracketReference, AgreesToTheBitOnRandomGrids) {
+  std::mt19937_64 rng(20261222);
+  std::uniform_real_distribution<double> u(-2.0, 12.0);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int m = 2 + static_cast<int>(rng() % 40);
+    std::vector<double> grid(m), x(1 + rng() % 60);
+    for (double& g : grid) g = u(rng);
+    switch (trial % 4) {
+      case 0: std::sort(grid.begin(), grid.end()); break;
+      case 1: std::sort(grid.begin(), grid.end()); grid[m / 2] = grid[(m - 1) / 2]; break;  // a tie
+      case 2: break;                                                                         // unsorted
+      case 3: grid[rng() % m] = nan; break;
+    }
+    for (double& xi : x) xi = (rng() % 5 == 0) ? grid[rng() % m] : u(rng);
+    auto expected = reference::gridbracket(x, grid);
+    auto xa = standin::row(x);
+    auto ga = standin::row(grid);
+    auto out = bracket(xa.get(), ga.get());
+    ASSERT_FALSE(out.failed);
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.idx)) << "trial " << trial;
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.w)) << "trial " << trial;
+  }
+}
+
+}  // namespace
