@@ -1,0 +1,44 @@
+% SEASONAL_INCOME  A farm household's year: ringpath and ringsmooth side by side.
+%
+% Income arrives mostly at harvest. ringpath gives the plan of a household
+% that may not borrow: it saves from the harvest and runs its assets down to
+% zero just before the next one. ringsmooth gives the path of constant
+% consumption that the present value of the repeated year supports, with
+% assets zero where that value peaks. Writes seasonal_income.png.
+
+weeks = 52;
+t = (1:weeks)';
+income = 0.6 + 0.2 * cos(2 * pi * t / weeks);          % off-farm work, all year
+income(30:38) = income(30:38) + 3;                      % the harvest
+R = 1.001;                                              % weekly gross interest
+beta = 0.998;                                           % weekly discount factor
+sigma = 2;                                              % curvature of utility
+
+% Borrowing-limited plan. Row i of A and C belongs to week k + i - 1 (around
+% the year); put them back in calendar order.
+[A, C, k] = ringpath(income, R, beta, sigma);
+week = mod(k - 1 + (0:weeks - 1)', weeks) + 1;
+assets_limited(week, 1) = A(1:weeks);
+consumption_limited(week, 1) = C;
+
+% Constant consumption, assets zero at week ks.
+[assets_smooth, ks, v] = ringsmooth(income, R);
+next = [assets_smooth(2:end); assets_smooth(1)];
+consumption_smooth = R * assets_smooth + income - next;  % the budget, week by week
+consumption_smooth(ks - 1 + (ks == 1) * weeks) = NaN;     % the step that closes the ring is not computed
+
+printf('borrowing-limited plan starts in week %d; consumption %.3f to %.3f\n', k, min(C), max(C));
+printf('smooth path: zero assets in week %d, present value %.2f\n', ks, v);
+
+graphics_toolkit('gnuplot');
+f = figure('visible', 'off', 'position', [0 0 900 620]);
+subplot(2, 1, 1);
+plot(t, income, 'k-', t, consumption_limited, 'b-', t, consumption_smooth, 'r--', 'linewidth', 2);
+legend('income', 'consumption, no borrowing (ringpath)', 'constant consumption (ringsmooth)', 'location', 'northwest');
+ylabel('per week'); title('A seasonal income profile'); grid on;
+subplot(2, 1, 2);
+plot(t, assets_limited, 'b-', t, assets_smooth, 'r--', 'linewidth', 2);
+legend('assets, no borrowing (ringpath)', 'assets, constant consumption (ringsmooth)', 'location', 'northwest');
+xlabel('week of the year'); ylabel('assets at the start of the week'); grid on;
+print(f, '-dpngcairo', '-r90', 'seasonal_income.png');
+printf('wrote %s\n', fullfile(pwd, 'seasonal_income.png'));
