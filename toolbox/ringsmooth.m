@@ -1,0 +1,55 @@
+% RINGSMOOTH  Constant-consumption asset paths for endlessly repeated income profiles.
+%
+%   [A, k, v] = ringsmooth(Y, R)
+%
+%   Each column of Y is an income profile of n periods that repeats forever
+%   (the period after n is period 1 again). With gross interest factor R a
+%   household keeps consumption constant at the level the profile supports
+%   forever, holding zero assets at the period from which the profile's
+%   present value is largest. For each profile ringsmooth returns that period
+%   k, that value v, and the asset path A that goes with it.
+%
+%   Inputs (real, full double arrays)
+%     Y   n-by-p matrix, n >= 1: column j is income profile j, row i period i.
+%     R   gross interest factor, R > 1 (its first element is used).
+%
+%   Results (any of 0 to 3 may be asked for)
+%     A   n-by-p: A(i, j) is the assets at the START of period i of profile j,
+%         in profile order (not rotated); A(k(j), j) = 0. Assets follow
+%             A(next) = R * A(i) + Y(i, j) - c,
+%         with c the constant consumption.
+%     k   1-by-p: the first period whose perpetual value
+%             V(i) = Y(i) + Y(i+1)/R + Y(i+2)/R^2 + ...   (round the ring)
+%         is largest; 1 when no value exceeds 0.
+%     v   1-by-p: that largest value V(k); 0 when no value exceeds 0.
+%
+%   Conventions
+%     - For n <= 1000 and v > 0 the path is R * A(i) = V(k) - V(i): assets hold
+%       what the income ahead is worth less than at the peak, so none is
+%       negative and the path would come back to 0 at k after a full turn.
+%     - Sums of the income ahead stop after 1000 periods but are still divided
+%       by 1 - R^-n: beyond 1000 periods values are approximations and the path
+%       need not close. The peak search updates the value period by period and
+%       starts afresh every 100 periods; consumption is recomputed every 80
+%       periods, counted from k.
+%     - When no value exceeds 0 (no positive income, say) the path is still
+%       built from period 1, with negative consumption and negative assets.
+%     - Y with no columns gives results of sizes n-by-0, 1-by-0, 1-by-0.
+%     - Income is not checked: a NaN or Inf in a profile runs through the
+%       arithmetic as it is.
+%
+%   Errors (identifier: reason)
+%     ringsmooth:nrhs    "Two input arguments required."
+%     ringsmooth:nlhs    "Max three output arguments allowed."
+%     ringsmooth:class   Y or R is not a real, full double array.
+%     ringsmooth:size    R is empty, or Y has columns but no rows.
+%     ringsmooth:value   R is not a finite number above 1 (at R = 1 the
+%                        repeated profile has no finite value; below 1 it has
+%                        none that means anything).
+%
+%   Example
+%     [A, k, v] = ringsmooth([0 3; 0 0; 4 0; 0 1], 1.05)
+%     % k = [3 1], v ~ [22.6 21.8],
+%     % A ~ [2.00 0; 1.02 1.96; 0 1.02; 2.93 0.036]
+%
+%   See also RINGPATH, FOCBISECT, GRIDBRACKET.
