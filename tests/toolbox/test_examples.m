@@ -1,0 +1,19 @@
+function test_examples()
+  % Every example runs headless and writes its figure.
+  here = fileparts(mfilename('fullpath'));
+  root = fileparts(fileparts(here));
+  addpath(fullfile(root, 'examples'));
+  old = pwd();
+  work = tempname();
+  mkdir(work);
+  cd(work);
+  restore = onCleanup(@() cd(old));
+  examples = {'seasonal_income', 'policy_step'};
+  for i = 1:numel(examples)
+    evalc(examples{i});
+    png = [examples{i} '.png'];
+    info = dir(png);
+    assert(~isempty(info) && info.bytes > 10000, '%s did not write %s', examples{i}, png);
+    close all;
+  end
+end
