@@ -5,7 +5,7 @@ function test_build_toolbox()
   root = fileparts(fileparts(here));
   addpath(fullfile(root, 'toolbox'));
   out = tempname();
-  cleanup = onCleanup(@() confirm_recursive_rmdir(false) || rmdir(out, 's'));
+  cleanup = onCleanup(@() remove_folder(out));
   evalc('built = build_toolbox(out);');
   assert(numel(built) == 4, 'build_toolbox returns the four files it built');
   for i = 1:numel(built)
@@ -20,4 +20,11 @@ function test_build_toolbox()
   expect_bits(C2, C1, 'C from build_toolbox');
   expect_bits(k2, k1, 'k from build_toolbox');
   rmpath(out);
+end
+
+function remove_folder(folder)
+  confirm_recursive_rmdir(false);
+  if exist(folder, 'dir')
+    rmdir(folder, 's');
+  end
 end
