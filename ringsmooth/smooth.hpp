@@ -48,7 +48,7 @@ inline double peakValue(int n, const double* X, const double* W, double R, int* 
     } else {
       // Moving the viewpoint one period on: period i-1's income leaves, the
       // rest comes one period nearer. Rounding drifts, hence the re-anchoring.
-      v = R * v - R * X[i - 1];
+      v = R * (v - X[i - 1]);
     }
     if (best < v) {
       best = v;
