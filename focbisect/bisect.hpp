@@ -1,0 +1,62 @@
+// One agent's consumption from the first-order condition
+//   c^-sigma = bR * sum_j P(s, j) * c'_j(cash - c)^-sigma,
+// with next-period consumption c'_j read by linear interpolation from a table on
+// an asset grid, found by bisection.
+#ifndef RINGTOOLS_FOCBISECT_BISECT_HPP
+#define RINGTOOLS_FOCBISECT_BISECT_HPP
+
+#include <cmath>
+#include <cstddef>
+
+namespace focbisect {
+
+// Left end l in 0..m-2 (m >= 2) of the grid interval used for x: the first l with x <= grid[l+1], else m-2.
+inline int bracketBelow(double x, const double* grid, int m) {
+  int l = 0;
+  // Strict: x on grid[l+1] stays in interval l with weight 0; a NaN x stops at 0.
+  while (l < m - 2 && grid[l + 1] < x) ++l;
+  return l;
+}
+
+// Consumption in [lo, hi] meeting the condition above by at most 100 bisections (the last midpoint); *resid = imbalance left, 0 once below 1e-6.
+inline double bisectConsumption(double lo, double hi, const double* Cn, const double* grid, int s, const double* P,
+                                int ns, int m, double cash, double bR, double sigma, double* resid) {
+  // Tables are indexed in size_t: ns*m may exceed int where the table itself fits in memory.
+  const std::size_t rows = static_cast<std::size_t>(ns);
+  const double* fromS = P + s;  // row s of P; column j is rows further on
+  int done = 0;
+  double c = 0.0, u = 0.0, rhs = 0.0;
+  for (int iteration = 1; done == 0 && iteration <= 100; ++iteration) {
+    c = 0.5 * (lo + hi);
+    const double x = cash - c;
+    const int l = bracketBelow(x, grid, m);
+    double w = 1.0 - (x - grid[l]) / (grid[l + 1] - grid[l]);
+    // No extrapolation: off the grid the end point's consumption is used. A NaN w stays NaN.
+    if (0.0 > w) {
+      w = 0.0;
+    } else if (1.0 < w) {
+      w = 1.0;
+    }
+    const double* left = Cn + static_cast<std::size_t>(l) * rows;
+    const double* right = left + rows;
+    rhs = 0.0;
+    for (int j = 0; j < ns; ++j) {
+      const double next = w * left[j] + (1.0 - w) * right[j];
+      rhs = rhs + (bR * std::pow(next, -sigma)) * fromS[static_cast<std::size_t>(j) * rows];
+    }
+    u = std::pow(c, -sigma);
+    // Tomorrow valued above today means today's c is too high. NaN moves lo up.
+    if (rhs > u) {
+      hi = c;
+    } else {
+      lo = c;
+    }
+    if (1e-6 > std::fabs(u - rhs)) done = 1;
+  }
+  *resid = (1 - done) * std::fabs(u - rhs);
+  return c;
+}
+
+}  // namespace focbisect
+
+#endif

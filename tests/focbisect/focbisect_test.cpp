@@ -1,0 +1,368 @@
+// focbisect gateway through the stand-in host: the population loop, the held
+// flag in every class, shapes, sizes from par, and each refused input.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bits.hpp"
+#include "focbisect/reference.hpp"
+#include "gateways.hpp"
+#include "standin.hpp"
+
+namespace {
+
+using testbits::bitsEqual;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The inputs of one call, as doubles; `held` is converted to `heldClass`.
+struct Call {
+  std::vector<double> lo, hi, held, Cnext, grid, state, P, cash, par;
+  mxClassID heldClass = mxLOGICAL_CLASS;
+  bool columns = false;  // per-agent inputs as N-by-1 instead of 1-by-N
+};
+
+// The worked economy (grid 0 .. 2, two persistent states) with three agents:
+// cash 1 in state 1, cash 1 in state 2, cash 5 in state 2 (assets beyond the grid).
+Call workedEconomy() {
+  Call c;
+  c.grid = {0, 0.5, 1, 1.5, 2};
+  for (double g : c.grid)
+    for (int j = 0; j < 2; ++j) c.Cnext.push_back(0.5 + 0.4 * g + 0.2 * j);
+  c.P = {0.9, 0.2, 0.1, 0.8};
+  c.par = {2, 5, 0.95, 0.04, 2};
+  c.lo = {0.01, 0.01, 0.01};
+  c.hi = {1, 1, 5};
+  c.cash = {1, 1, 5};
+  c.state = {1, 2, 2};
+  c.held = {0, 0, 0};
+  return c;
+}
+
+standin::Array agents(const std::vector<double>& v, bool columns) {
+  return columns ? standin::column(v) : standin::row(v);
+}
+
+standin::Array flags(const std::vector<double>& v, mxClassID cls, bool columns) {
+  const std::size_t m = columns ? v.size() : 1, n = columns ? 1 : v.size();
+  if (cls != mxLOGICAL_CLASS) return standin::numeric(cls, m, n, v);
+  std::vector<bool> b;
+  for (double x : v) b.push_back(x != 0);
+  return standin::logicals(m, n, b);
+}
+
+struct Built {
+  std::vector<standin::Array> arrays;
+  std::vector<const mxArray*> inputs() const {
+    std::vector<const mxArray*> in;
+    for (const auto& a : arrays) in.push_back(a.get());
+    return in;
+  }
+};
+
+Built build(const Call& c) {
+  Built b;
+  b.arrays.push_back(agents(c.lo, c.columns));
+  b.arrays.push_back(agents(c.hi, c.columns));
+  b.arrays.push_back(flags(c.held, c.heldClass, c.columns));
+  b.arrays.push_back(standin::doubles(2, c.Cnext.size() / 2, c.Cnext));
+  b.arrays.push_back(standin::row(c.grid));
+  b.arrays.push_back(agents(c.state, c.columns));
+  b.arrays.push_back(standin::doubles(2, c.P.size() / 2, c.P));
+  b.arrays.push_back(agents(c.cash, c.columns));
+  b.arrays.push_back(standin::row(c.par));
+  return b;
+}
+
+standin::Outcome run(const Built& b, int nlhs = 2) { return standin::call(mexFunction_focbisect, nlhs, b.inputs()); }
+standin::Outcome run(const Call& c, int nlhs = 2) { return run(build(c), nlhs); }
+
+reference::Population expected(const Call& c, const std::vector<bool>& held) {
+  return reference::focbisect(c.lo, c.hi, held, c.Cnext, c.grid, c.state, c.P, c.cash, c.par);
+}
+
+TEST(FocbisectGateway, WorkedEconomyAsRowsOrColumns) {
+  for (bool columns : {false, true}) {
+    SCOPED_TRACE(columns ? "columns" : "rows");
+    Call c = workedEconomy();
+    c.columns = columns;
+    auto out = run(c);
+    ASSERT_FALSE(out.failed) << out.message;
+    for (int slot : {0, 1}) {
+      EXPECT_EQ(standin::rows(out.result(slot)), 1u);
+      EXPECT_EQ(standin::cols(out.result(slot)), 3u);
+    }
+    const auto got = standin::values(out.result(0));
+    EXPECT_NEAR(got[0], 0.656, 5e-4);
+    EXPECT_NEAR(got[1], 0.749, 5e-4);
+    EXPECT_NEAR(got[2], 1.46, 5e-3);
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), {0, 0, 0}));
+    const auto ref = expected(c, {false, false, false});
+    EXPECT_TRUE(bitsEqual(got, ref.c));
+  }
+}
+
+TEST(FocbisectGateway, MixedShapesAndAMatrixLoCountAgentsFromLo) {
+  // lo as a row, the others as columns: element i is agent i either way.
+  Call c = workedEconomy();
+  Built b = build(c);
+  b.arrays[1] = standin::column(c.hi);
+  b.arrays[5] = standin::column(c.state);
+  b.arrays[7] = standin::column(c.cash);
+  auto out = run(b);
+  ASSERT_FALSE(out.failed) << out.message;
+  const auto ref = expected(c, {false, false, false});
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));
+  // A 2-by-2 lo counts 2 agents (its columns) and uses its first 2 elements.
+  b.arrays[0] = standin::doubles(2, 2, {0.01, 0.01, 7, 7});
+  out = run(b);
+  ASSERT_FALSE(out.failed) << out.message;
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), {ref.c[0], ref.c[1]}));
+}
+
+TEST(FocbisectGateway, HeldAgentsConsumeTheirCashInEveryFlagClass) {
+  const struct {
+    const char* name;
+    mxClassID cls;
+    std::vector<double> flag;
+    std::vector<bool> held;
+  } cases[] = {
+      {"logical", mxLOGICAL_CLASS, {1, 0, 1}, {true, false, true}},
+      {"int8", mxINT8_CLASS, {1, -1, 127}, {true, false, true}},
+      {"uint8 200 is held", mxUINT8_CLASS, {200, 0, 1}, {true, false, true}},
+      {"int16", mxINT16_CLASS, {-300, 300, 0}, {false, true, false}},
+      {"uint16 256 has a zero low byte", mxUINT16_CLASS, {256, 0, 2}, {true, false, true}},
+      {"int32", mxINT32_CLASS, {-1, 70000, 0}, {false, true, false}},
+      {"uint32", mxUINT32_CLASS, {0, 1 << 24, 5}, {false, true, true}},
+      {"int64", mxINT64_CLASS, {-2, 0, 4294967296.0}, {false, false, true}},
+      {"uint64", mxUINT64_CLASS, {4294967296.0, 0, 1}, {true, false, true}},
+      {"single", mxSINGLE_CLASS, {0.25f, -0.5f, 0}, {true, false, false}},
+      {"double 1 by value, not by byte", mxDOUBLE_CLASS, {1, 0, -1}, {true, false, false}},
+      {"double NaN is not held", mxDOUBLE_CLASS, {nan, 0.5, 1e-300}, {false, true, true}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Call c = workedEconomy();
+    c.heldClass = k.cls;
+    c.held = k.flag;
+    // A held agent's bracket and state are never read: make them unusable.
+    for (std::size_t i = 0; i < 3; ++i)
+      if (k.held[i]) {
+        c.lo[i] = nan;
+        c.hi[i] = nan;
+        c.state[i] = i == 0 ? 0 : nan;
+      }
+    auto out = run(c);
+    ASSERT_FALSE(out.failed) << out.message;
+    const auto ref = expected(c, k.held);
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), ref.resid));
+    for (std::size_t i = 0; i < 3; ++i)
+      if (k.held[i]) EXPECT_EQ(ref.resid[i], -1.0);
+  }
+}
+
+TEST(FocbisectGateway, SizesComeFromParTruncated) {
+  // A 2-by-6 table and a 6-point grid whose last column would change the
+  // agent beyond the grid: par(2) = 5.9 must use only the first 5 points.
+  Call five = workedEconomy();
+  Call wider = five;
+  wider.grid.push_back(3);
+  wider.Cnext.push_back(9);
+  wider.Cnext.push_back(9);
+  wider.par = {2.7, 5.9, 0.95, 0.04, 2, 123};  // further elements ignored
+  auto a = run(five), b = run(wider);
+  ASSERT_FALSE(a.failed || b.failed) << a.message << b.message;
+  EXPECT_TRUE(bitsEqual(standin::values(b.result(0)), standin::values(a.result(0))));
+  EXPECT_TRUE(bitsEqual(standin::values(b.result(1)), standin::values(a.result(1))));
+  wider.par[1] = 6;
+  auto six = run(wider);
+  ASSERT_FALSE(six.failed);
+  EXPECT_NE(standin::values(six.result(0))[2], standin::values(a.result(0))[2]);
+  // A fractional state truncates to the same row.
+  Call frac = five;
+  frac.state = {1.99, 2.5, 2.999};
+  auto f = run(frac);
+  ASSERT_FALSE(f.failed) << f.message;
+  EXPECT_TRUE(bitsEqual(standin::values(f.result(0)), standin::values(a.result(0))));
+}
+
+TEST(FocbisectGateway, NoAgentsGiveEmptyResults) {
+  const Call economy = workedEconomy();
+  for (std::size_t rows : {0, 1})
+    for (std::size_t cols : {0, 1}) {
+    if (rows == 1 && cols == 1) continue;
+    Built b = build(economy);
+    b.arrays[0] = standin::doubles(rows, cols);
+    b.arrays[1] = standin::doubles(0, 0);
+    b.arrays[2] = standin::logicals(0, 0);
+    b.arrays[5] = standin::doubles(0, 0);
+    b.arrays[7] = standin::doubles(0, 0);
+    auto out = run(b);
+    ASSERT_FALSE(out.failed) << out.message;
+    for (int slot : {0, 1}) {
+      EXPECT_EQ(standin::rows(out.result(slot)), 1u);
+      EXPECT_EQ(standin::cols(out.result(slot)), 0u);
+    }
+    }
+}
+
+TEST(FocbisectGateway, ResultsOnlyForRequestedSlots) {
+  const Call c = workedEconomy();
+  const auto all = run(c);
+  ASSERT_FALSE(all.failed);
+  for (int nlhs : {0, 1}) {
+    auto out = run(c, nlhs);
+    ASSERT_FALSE(out.failed) << out.message;
+    ASSERT_EQ(out.results.size(), 1u);
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), standin::values(all.result(0))));
+  }
+}
+
+struct BadCall {
+  const char* name;
+  int nlhs;
+  Built call;
+  const char* id;
+  const char* message;  // "" : only the identifier is checked
+};
+
+std::vector<BadCall> badCalls() {
+  using namespace standin;
+  std::vector<BadCall> v;
+  // The worked economy with slot `slot` replaced.
+  auto with = [](int slot, Array a) {
+    Built b = build(workedEconomy());
+    b.arrays[static_cast<std::size_t>(slot)] = std::move(a);
+    return b;
+  };
+  auto withPar = [&](std::vector<double> par) { return with(8, row(par)); };
+  auto withState = [&](std::vector<double> s) { return with(5, row(s)); };
+  auto add = [&](const char* name, Built b, const char* id, const char* message, int nlhs = 2) {
+    v.push_back({name, nlhs, std::move(b), id, message});
+  };
+  Built eight = build(workedEconomy());
+  eight.arrays.pop_back();
+  add("eight inputs", std::move(eight), "focbisect:nrhs", "Nine input arguments required.");
+  Built ten = build(workedEconomy());
+  ten.arrays.push_back(scalar(1));
+  add("ten inputs and three results", std::move(ten), "focbisect:nrhs", "Nine input arguments required.", 3);
+  add("three results", build(workedEconomy()), "focbisect:nlhs", "Too many output arguments.", 3);
+
+  add("single lo", with(0, numeric(mxSINGLE_CLASS, 1, 3, {0.01, 0.01, 0.01})), "focbisect:class",
+      "lo (argument 1) must be a real, full double array; got a single array.");
+  add("int32 hi", with(1, numeric(mxINT32_CLASS, 1, 3, {1, 1, 5})), "focbisect:class", "");
+  add("complex Cnext", with(3, complexDoubles(2, 5)), "focbisect:class",
+      "Cnext (argument 4) must be a real, full double array; got a complex double array.");
+  add("sparse grid", with(4, sparseDoubles(1, 5, 5)), "focbisect:class", "");
+  add("logical state", with(5, logicals(1, 3, {true, true, true})), "focbisect:class", "");
+  add("char P", with(6, text("abcd")), "focbisect:class", "");
+  add("cell cash", with(7, cells(1, 3)), "focbisect:class", "");
+  add("uint8 par", with(8, numeric(mxUINT8_CLASS, 1, 5, {2, 5, 1, 0, 2})), "focbisect:class", "");
+  add("char held", with(2, text("abc")), "focbisect:class",
+      "held (argument 3) must be a real, full logical or numeric array; got a char array.");
+  add("cell held", with(2, cells(1, 3)), "focbisect:class", "");
+  add("complex double held", with(2, complexDoubles(1, 3)), "focbisect:class",
+      "held (argument 3) must be a real, full logical or numeric array; got a complex double array.");
+  add("complex int8 held", with(2, Array(mxCreateNumericMatrix(1, 3, mxINT8_CLASS, mxCOMPLEX))), "focbisect:class", "");
+  add("sparse held", with(2, sparseDoubles(1, 3, 1)), "focbisect:class", "");
+
+  add("lo with columns but no rows", with(0, doubles(0, 3)), "focbisect:size",
+      "lo (argument 1) has 3 columns but no rows; expected a row or column vector of agents.");
+  add("short hi", with(1, row({1, 1})), "focbisect:size",
+      "hi (argument 2) has 2 elements; expected at least 3 (one per agent, as in lo).");
+  add("short held", with(2, logicals(1, 2)), "focbisect:size", "");
+  add("short state", with(5, column({1})), "focbisect:size", "");
+  add("empty cash", with(7, doubles(0, 0)), "focbisect:size", "");
+  add("par of four", withPar({2, 5, 0.95, 0.04}), "focbisect:size",
+      "par (argument 9) has 4 elements; expected at least 5 (ns, m, beta, r, sigma).");
+  add("ns below 1", withPar({0.9, 5, 0.95, 0.04, 2}), "focbisect:value",
+      "The number of income states ns = par(1) is 0.9; expected a value that truncates toward zero to 1 .. 2147483647.");
+  add("ns NaN", withPar({nan, 5, 0.95, 0.04, 2}), "focbisect:value", "");
+  add("ns too large for an int", withPar({3e9, 5, 0.95, 0.04, 2}), "focbisect:value", "");
+  add("m below 2", withPar({2, 1.9, 0.95, 0.04, 2}), "focbisect:value",
+      "The number of grid points m = par(2) is 1.9; expected a value that truncates toward zero to 2 .. 2147483647.");
+  add("m negative", withPar({2, -5, 0.95, 0.04, 2}), "focbisect:value", "");
+  add("table smaller than ns*m", withPar({2, 6, 0.95, 0.04, 2}), "focbisect:size",
+      "Cnext (argument 4) has 10 elements; expected at least ns*m = 2*6.");
+  add("grid shorter than m", with(4, row({0, 0.5, 1, 1.5})), "focbisect:size",
+      "grid (argument 5) has 4 elements; expected at least 5 (m = par(2)).");
+  add("P smaller than ns*ns", with(6, row({0.9, 0.2, 0.1})), "focbisect:size",
+      "P (argument 7) has 3 elements; expected at least ns*ns = 2*2.");
+  add("state above ns", withState({1, 2, 7}), "focbisect:value",
+      "state (argument 6) of agent 3 is 7; expected 1 .. 2.");
+  add("state 3 with two states", withState({3, 1, 1}), "focbisect:value",
+      "state (argument 6) of agent 1 is 3; expected 1 .. 2.");
+  add("state below 1", withState({1, 0.5, 1}), "focbisect:value",
+      "state (argument 6) of agent 2 is 0.5; expected 1 .. 2.");
+  add("state NaN", withState({1, nan, 1}), "focbisect:value", "state (argument 6) of agent 2 is NaN; expected 1 .. 2.");
+  add("state -Inf", withState({-INFINITY, 1, 1}), "focbisect:value", "");
+  return v;
+}
+
+TEST(FocbisectErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
+  for (const BadCall& c : badCalls()) {
+    SCOPED_TRACE(c.name);
+    auto out = standin::call(mexFunction_focbisect, c.nlhs, c.call.inputs());
+    ASSERT_TRUE(out.failed);
+    EXPECT_EQ(out.id, c.id) << out.message;
+    if (*c.message) EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(out.arraysAliveAtError, 0);
+  }
+}
+
+// Random economies, agents and flag classes against the transcription.
+TEST(FocbisectReference, AgreesToTheBitOnRandomEconomies) {
+  std::mt19937_64 rng(20261223);
+  auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const mxClassID classes[] = {mxLOGICAL_CLASS, mxINT8_CLASS, mxUINT8_CLASS, mxDOUBLE_CLASS, mxSINGLE_CLASS,
+                               mxINT32_CLASS,   mxUINT16_CLASS};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    const int ns = 1 + pick(4), m = 2 + pick(20), n = pick(25);
+    Call c;
+    c.grid.resize(m);
+    for (double& g : c.grid) g = u(0, 3);
+    std::sort(c.grid.begin(), c.grid.end());
+    if (trial % 9 == 0) c.grid[1] = c.grid[0];  // a zero-width first interval
+    for (int k = 0; k < ns * m; ++k) c.Cnext.push_back(u(0.2, 3));
+    for (int k = 0; k < ns * ns; ++k) c.P.push_back(u(0, 1));
+    c.par = {ns + u(0, 0.99), m + u(0, 0.99), u(0.8, 1), u(-0.05, 0.1), u(0.5, 5)};
+    c.heldClass = classes[trial % 7];
+    c.columns = trial % 2 == 1;
+    std::vector<bool> held;
+    for (int i = 0; i < n; ++i) {
+      const double cash = pick(10) == 0 ? nan : u(-1, 6);
+      double lo = u(0, 0.5), hi = lo + u(0, 4);
+      switch (pick(8)) {
+        case 0: hi = lo; break;
+        case 1: std::swap(lo, hi); break;
+        case 2: hi = cash; break;
+        default: break;
+      }
+      const bool h = pick(5) == 0;
+      held.push_back(h);
+      c.held.push_back(h ? 1 : 0);
+      c.lo.push_back(lo);
+      c.hi.push_back(hi);
+      c.cash.push_back(cash);
+      c.state.push_back(h && pick(2) ? 0 : 1 + pick(ns) + u(0, 0.999));
+    }
+    // Build with the real shapes: Cnext ns-by-m, P ns-by-ns.
+    Built b = build(c);
+    b.arrays[3] = standin::doubles(ns, m, c.Cnext);
+    b.arrays[6] = standin::doubles(ns, ns, c.P);
+    auto out = run(b);
+    ASSERT_FALSE(out.failed) << out.message;
+    const auto ref = expected(c, held);
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), ref.resid));
+  }
+}
+
+}  // namespace
