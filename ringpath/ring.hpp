@@ -1,0 +1,60 @@
+// Present values along the ring of a repeating income profile, and the
+// position where the value of one whole turn of the ring is largest.
+#ifndef RINGTOOLS_RINGPATH_RING_HPP
+#define RINGTOOLS_RINGPATH_RING_HPP
+
+#include <cmath>
+
+namespace ringpath {
+
+// A direct sum never looks further ahead than this many periods.
+constexpr int kTermCap = 700;
+// The peak search replaces its rolling value by a direct sum this often.
+constexpr int kReanchorEvery = 70;
+
+// W[0] = 1, W[i] = W[i-1] / R for i < n (n >= 1): weights of income i periods ahead.
+inline void discountVector(int n, double R, double* W) {
+  W[0] = 1.0;
+  // Repeated division, not pow: every weight is pinned to the last bit.
+  for (int i = 1; i < n; ++i) W[i] = W[i - 1] / R;
+}
+
+// sum of W[i] * X[(s + i) mod n] for i < min(L, 700), added in that order; 0 <= s < n.
+inline double ringSum(int n, int L, const double* X, const double* W, int s) {
+  const int T = L < kTermCap ? L : kTermCap;
+  double sum = 0.0;
+  int p = s;
+  for (int i = 0; i < T; ++i) {
+    sum = sum + W[i] * X[p];
+    if (++p == n) p = 0;
+  }
+  return sum;
+}
+
+// First position 0..n-1 whose one-turn value is strictly largest and above 0
+// (0 if none), the value rolled from position to position with `rate`.
+inline int peakStart(int n, const double* X, const double* W, double rate) {
+  // The income that leaves the front of the turn comes back n-1 periods away.
+  const double a = std::pow(rate, static_cast<double>(1 - n));
+  double best = 0.0;
+  int bestPos = 0;
+  double v = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (i % kReanchorEvery == 0) {
+      // Re-anchoring keeps the rounding of the rolling update from piling up;
+      // beyond 700 periods the anchor is the truncated sum, not the full turn.
+      v = ringSum(n, n, X, W, i);
+    } else {
+      v = rate * (v - X[i - 1]) + a * X[i - 1];
+    }
+    if (best < v) {
+      best = v;
+      bestPos = i;
+    }
+  }
+  return bestPos;
+}
+
+}  // namespace ringpath
+
+#endif

@@ -1,0 +1,60 @@
+% RINGPATH  Borrowing-limited consumption plan over one pass of a repeating income profile.
+%
+%   [A, C, k] = ringpath(Y, R, beta, sigma)
+%
+%   A household receives an income profile that repeats every n periods, earns
+%   the gross interest factor R on its assets, discounts with beta, has
+%   marginal utility c^(-sigma) and may not hold negative assets at the end of
+%   a period. For each profile (column of Y) ringpath finds the start period
+%   from which the household, entering it with zero assets and following the
+%   borrowing-limited optimal plan once around the profile, ends the pass with
+%   (almost) no assets, and returns that plan.
+%
+%   Inputs (real, full double arrays)
+%     Y      n-by-p matrix, n >= 1: column j is income profile j, row i is
+%            period i of the repeating profile.
+%     R      gross interest factor (the first element is used).
+%     beta   discount factor (first element).
+%     sigma  curvature of marginal utility (first element).
+%
+%   Results (exactly three must be requested)
+%     A      (n+1)-by-p: A(i, j) are the assets at the start of the i-th
+%            period of the pass, in pass order, so row i belongs to period
+%            mod(k(j) - 1 + i - 1, n) + 1 of the profile; A(1, j) = 0 and
+%            A(n+1, j) are the assets left after the last period.
+%     C      n-by-p: consumption in each period of the pass, in pass order.
+%     k      1-by-p: the 1-based start period of the pass (the period of row 1
+%            of A and C).
+%   Along each pass A(i+1, j) = R*A(i, j) + Y(period, j) - C(i, j).
+%
+%   Conventions
+%     - Consumption grows by G = (beta*R)^(1/sigma) per period within each
+%       segment of the plan; a segment is the longest horizon over which the
+%       unconstrained plan keeps assets non-negative (tested before its last
+%       period only). Discounted income is counted at most 700 periods ahead.
+%     - A pass is accepted when A(n+1, j) < 1e-6 (a slightly negative end is
+%       accepted). The search starts (n mod 10) periods before the peak of the
+%       one-turn present value (searched with R floored at 1.0001) and then
+%       moves forward one period at a time.
+%     - If no start of a column is accepted, ringpath prints
+%           Warning: k = T!!!
+%       once for that column, and the column holds the pass of the start tried
+%       last (k is the period before the first start). Other columns are not
+%       affected. NaN income or a NaN R end this way.
+%     - When G equals R exactly (for instance beta = 1 with sigma = 1, or
+%       beta = 1 with R = 1) the household spends its wealth evenly over each
+%       segment's periods, so the plan stays finite.
+%     - Y with no columns gives empty results of sizes (n+1)-by-0, n-by-0 and
+%       1-by-0.
+%
+%   Errors (identifier: reason)
+%     ringpath:nrhs   "Four input arguments required."
+%     ringpath:nlhs   "Three output arguments required."
+%     ringpath:class  an input is not a real, full double array.
+%     ringpath:size   R, beta or sigma is empty, or Y has columns but no rows.
+%
+%   Example
+%     Y = [0; 0; 0; 5; 0; 0];
+%     [A, C, k] = ringpath(Y, 1.05, 0.9, 2)   % k = 4: the pass starts at the income
+%
+%   See also RINGSMOOTH, FOCBISECT, GRIDBRACKET.
