@@ -8,12 +8,17 @@
 //   out 1 w     1 x N   weight of the left point (1 there, 0 at the right point)
 #include "mex.h"
 
+#include <cstddef>
+
 #include "gridbracket/bracket.hpp"
+#include "gridbracket/workers.hpp"
 #include "host/gateway.hpp"
 
 namespace {
 enum Input { IN_X, IN_GRID, IN_COUNT };
 enum Output { OUT_IDX, OUT_W, OUT_COUNT };
+// Below this many query points per thread, starting a thread costs more than it saves.
+constexpr std::size_t kMinQueriesPerWorker = 1 << 14;
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -41,9 +46,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   double* idx = g.result(OUT_IDX, 1, x.cols);
   double* w = g.result(OUT_W, 1, x.cols);
 
-  for (int i = 0; i < n; ++i) {
-    const int k = gridbracket::bracketAbove(x.data[i], grid.data, m);
-    idx[i] = k;  // 0-based right end = 1-based left end
-    if (w) w[i] = gridbracket::leftWeight(x.data[i], grid.data, k);
-  }
+  if (n == 0) return;
+
+  // The grid's order (and the queries') is looked at once per call; the search
+  // it allows gives the same intervals as the scan from grid[0].
+  const gridbracket::Search how = gridbracket::chooseSearch(x.data, n, grid.data, m);
+  gridbracket::forEachBlock(static_cast<std::size_t>(n), kMinQueriesPerWorker, [&](std::size_t begin, std::size_t end) {
+    gridbracket::bracketAll(static_cast<int>(end - begin), x.data + begin, grid.data, m, how, idx + begin,
+                            w ? w + begin : nullptr);
+  });
 }
