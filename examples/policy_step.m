@@ -8,11 +8,11 @@
 % Writes policy_step.png.
 
 beta = 0.95; r = 0.04; sigma = 2;
-grid = linspace(0, 10, 41);                    % assets carried into next period
+agrid = linspace(0, 10, 41);                    % assets carried into next period
 states = [0.7 1.3];                            % income in each state
 P = [0.9 0.1; 0.2 0.8];                        % P(s, j): from state s to state j
-ns = numel(states); m = numel(grid);
-Cnext = 0.4 + 0.25 * grid + 0.3 * (0:ns - 1)';  % next period's consumption, ns-by-m
+ns = numel(states); m = numel(agrid);
+Cnext = 0.4 + 0.25 * agrid + 0.3 * (0:ns - 1)';  % next period's consumption, ns-by-m
 
 % A population: cash on hand and an income state for each agent.
 rand('seed', 1);
@@ -22,14 +22,14 @@ cash = 0.2 + 9 * rand(1, N);
 
 % Agents whose Euler equation still asks for more at c = cash (nothing
 % carried over, x = 0) are held at the borrowing limit.
-[k0, w0] = gridbracket(0, grid);
+[k0, w0] = gridbracket(0, agrid);
 cprime0 = w0 * Cnext(:, k0) + (1 - w0) * Cnext(:, k0 + 1);  % next consumption per state at x = 0
 rhs0 = beta * (1 + r) * (P * cprime0 .^ -sigma);            % right-hand side per current state
 held = cash .^ -sigma > rhs0(state)';           % logical: held when true
 
 lo = 1e-6 * ones(1, N);
 hi = cash;
-[c, resid] = focbisect(lo, hi, held, Cnext, grid, state, P, cash, [ns m beta r sigma]);
+[c, resid] = focbisect(lo, hi, held, Cnext, agrid, state, P, cash, [ns m beta r sigma]);
 printf('%d agents: %d held at the borrowing limit, %d converged, largest residual %.2g\n', ...
        N, sum(held), sum(resid == 0), max(resid(~held)));
 

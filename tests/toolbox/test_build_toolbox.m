@@ -3,13 +3,13 @@ function test_build_toolbox()
   % files it builds give the same bits as the CMake-built ones.
   here = fileparts(mfilename('fullpath'));
   root = fileparts(fileparts(here));
-  addpath(fullfile(root, 'toolbox'));
+  addpath(fullfile(root, 'toolbox'), '-end');  % its help files must not shadow the MEX files
   out = tempname();
   cleanup = onCleanup(@() remove_folder(out));
   evalc('built = build_toolbox(out);');
   assert(numel(built) == 4, 'build_toolbox returns the four files it built');
   for i = 1:numel(built)
-    assert(exist(built{i}, 'file') == 2, 'missing %s', built{i});
+    assert(isfile(built{i}), 'missing %s', built{i});
   end
   y = [2 0 0 0 0 0 0 0 0 0 0 4]';
   [A1, C1, k1] = ringpath(y, 1.05, 0.9, 2);      % the CMake build, on the path
