@@ -15,7 +15,7 @@ namespace {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-TEST(BracketBelow, PointsOnTheGridStayInTheIntervalToTheirLeft) {
+TEST(FocbisectBracketBelow, PointsOnTheGridStayInTheIntervalToTheirLeft) {
   const std::vector<double> grid = {0, 0.5, 1, 1.5, 2};
   const struct {
     double x;
@@ -52,7 +52,7 @@ struct WorkedEconomy {
   }
 };
 
-TEST(BisectConsumption, WorkedEconomy) {
+TEST(FocbisectBisectConsumption, WorkedEconomy) {
   const WorkedEconomy e;
   const struct {
     const char* name;
@@ -73,7 +73,7 @@ TEST(BisectConsumption, WorkedEconomy) {
   }
 }
 
-TEST(BisectConsumption, UnconvergedBracketsReturnTheLastMidpointAndTheImbalance) {
+TEST(FocbisectBisectConsumption, UnconvergedBracketsReturnTheLastMidpointAndTheImbalance) {
   const WorkedEconomy e;
   const struct {
     const char* name;
@@ -100,7 +100,7 @@ TEST(BisectConsumption, UnconvergedBracketsReturnTheLastMidpointAndTheImbalance)
   EXPECT_EQ(e.solve(0.3, 0.3, 0, 1, &resid), 0.3);
 }
 
-TEST(BisectConsumption, NaNRunsAllIterationsAndLeavesANaNImbalance) {
+TEST(FocbisectBisectConsumption, NaNRunsAllIterationsAndLeavesANaNImbalance) {
   const WorkedEconomy e;
   double resid = 0;
   EXPECT_TRUE(std::isnan(e.solve(nan, 1, 0, 1, &resid)));
@@ -125,7 +125,7 @@ TEST(BisectConsumption, NaNRunsAllIterationsAndLeavesANaNImbalance) {
 // c is the table's value wherever the interpolation ends up, and a bracket
 // centred on it converges at its first midpoint. Any second iteration would
 // move the midpoint off it.
-TEST(BisectConsumption, ClosedFormRootsShowTheClampAndTheFirstMidpoint) {
+TEST(FocbisectBisectConsumption, ClosedFormRootsShowTheClampAndTheFirstMidpoint) {
   const double P[] = {1};
   const struct {
     const char* name;

@@ -159,10 +159,14 @@ TEST(FocbisectGateway, HeldAgentsConsumeTheirCashInEveryFlagClass) {
     auto out = run(c);
     ASSERT_FALSE(out.failed) << out.message;
     const auto ref = expected(c, k.held);
-    EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));
-    EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), ref.resid));
-    for (std::size_t i = 0; i < 3; ++i)
-      if (k.held[i]) EXPECT_EQ(ref.resid[i], -1.0);
+    const auto got = standin::values(out.result(0)), resid = standin::values(out.result(1));
+    EXPECT_TRUE(bitsEqual(got, ref.c));
+    EXPECT_TRUE(bitsEqual(resid, ref.resid));
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!k.held[i]) continue;
+      EXPECT_EQ(got[i], c.cash[i]);
+      EXPECT_EQ(resid[i], -1.0);
+    }
   }
 }
 
@@ -192,12 +196,11 @@ TEST(FocbisectGateway, SizesComeFromParTruncated) {
 }
 
 TEST(FocbisectGateway, NoAgentsGiveEmptyResults) {
-  const Call economy = workedEconomy();
-  for (std::size_t rows : {0, 1})
-    for (std::size_t cols : {0, 1}) {
-    if (rows == 1 && cols == 1) continue;
-    Built b = build(economy);
-    b.arrays[0] = standin::doubles(rows, cols);
+  // 1-by-0, 0-by-0 and 0-by-1 all count no agents; the per-agent inputs may be empty.
+  const std::size_t shapes[][2] = {{1, 0}, {0, 0}, {0, 1}};
+  for (const auto& shape : shapes) {
+    Built b = build(workedEconomy());
+    b.arrays[0] = standin::doubles(shape[0], shape[1]);
     b.arrays[1] = standin::doubles(0, 0);
     b.arrays[2] = standin::logicals(0, 0);
     b.arrays[5] = standin::doubles(0, 0);
@@ -208,7 +211,7 @@ TEST(FocbisectGateway, NoAgentsGiveEmptyResults) {
       EXPECT_EQ(standin::rows(out.result(slot)), 1u);
       EXPECT_EQ(standin::cols(out.result(slot)), 0u);
     }
-    }
+  }
 }
 
 TEST(FocbisectGateway, ResultsOnlyForRequestedSlots) {
@@ -310,7 +313,9 @@ TEST(FocbisectErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
     auto out = standin::call(mexFunction_focbisect, c.nlhs, c.call.inputs());
     ASSERT_TRUE(out.failed);
     EXPECT_EQ(out.id, c.id) << out.message;
-    if (*c.message) EXPECT_EQ(out.message, c.message);
+    if (*c.message) {
+      EXPECT_EQ(out.message, c.message);
+    }
     EXPECT_EQ(out.arraysAliveAtError, 0);
   }
 }
