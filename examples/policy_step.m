@@ -18,7 +18,7 @@ Cnext = 0.4 + 0.25 * agrid + 0.3 * (0:ns - 1)';  % next period's consumption, ns
 rand('seed', 1);
 N = 2000;
 state = 1 + (rand(1, N) > 0.6);
-cash = 0.2 + 9 * rand(1, N);
+cash = 0.2 + 3.8 * rand(1, N);
 
 % Agents whose Euler equation still asks for more at c = cash (nothing
 % carried over, x = 0) are held at the borrowing limit.
@@ -34,7 +34,7 @@ printf('%d agents: %d held at the borrowing limit, %d converged, largest residua
        N, sum(held), sum(resid == 0), max(resid(~held)));
 
 % The new policy on a grid of cash on hand, read back with gridbracket.
-cash_grid = linspace(0.2, 9.2, 10);
+cash_grid = linspace(0.2, 4, 12);
 graphics_toolkit('gnuplot');
 f = figure('visible', 'off', 'position', [0 0 800 480]);
 hold on;
@@ -47,8 +47,8 @@ for s = 1:ns
   [k, wk] = gridbracket(cash_grid, cs);
   plot(cash_grid, wk .* cc(k) + (1 - wk) .* cc(k + 1), [colours{s} 'o-'], 'linewidth', 1.5);
 end
-plot([0 9.2], [0 9.2], 'k:');
-legend('agents, state 1', 'policy, state 1', 'agents, state 2', 'policy, state 2', 'c = cash', 'location', 'northwest');
+plot([0 2], [0 2], 'k:');
+legend('agents, state 1', 'policy, state 1', 'agents, state 2', 'policy, state 2', 'c = cash (held)', 'location', 'southeast');
 xlabel('cash on hand'); ylabel('consumption'); title('One step of the consumption policy (focbisect, gridbracket)');
 grid on;
 print(f, '-dpngcairo', '-r90', 'policy_step.png');

@@ -1,17 +1,18 @@
 % SEASONAL_INCOME  A farm household's year: ringpath and ringsmooth side by side.
 %
-% Income arrives mostly at harvest. ringpath gives the plan of a household
-% that may not borrow: it saves from the harvest and runs its assets down to
-% zero just before the next one. ringsmooth gives the path of constant
+% Income arrives mostly at two harvests. ringpath gives the plan of an
+% impatient household that may not borrow: consumption falls between
+% harvests, and assets run down to zero before each one. ringsmooth gives the path of constant
 % consumption that the present value of the repeated year supports, with
 % assets zero where that value peaks. Writes seasonal_income.png.
 
 weeks = 52;
 t = (1:weeks)';
 income = 0.6 + 0.2 * cos(2 * pi * t / weeks);          % off-farm work, all year
-income(30:38) = income(30:38) + 3;                      % the harvest
+income(8:12) = income(8:12) + 1.2;                     % an early crop
+income(30:38) = income(30:38) + 3;                      % the main harvest
 R = 1.001;                                              % weekly gross interest
-beta = 0.998;                                           % weekly discount factor
+beta = 0.985;                                           % weekly discount factor: impatient
 sigma = 2;                                              % curvature of utility
 
 % Borrowing-limited plan. Row i of A and C belongs to week k + i - 1 (around
@@ -35,10 +36,10 @@ f = figure('visible', 'off', 'position', [0 0 900 620]);
 subplot(2, 1, 1);
 plot(t, income, 'k-', t, consumption_limited, 'b-', t, consumption_smooth, 'r--', 'linewidth', 2);
 legend('income', 'consumption, no borrowing (ringpath)', 'constant consumption (ringsmooth)', 'location', 'northwest');
-ylabel('per week'); title('A seasonal income profile'); grid on;
+xlim([1 weeks]); ylabel('per week'); title('A seasonal income profile'); grid on;
 subplot(2, 1, 2);
 plot(t, assets_limited, 'b-', t, assets_smooth, 'r--', 'linewidth', 2);
 legend('assets, no borrowing (ringpath)', 'assets, constant consumption (ringsmooth)', 'location', 'northwest');
-xlabel('week of the year'); ylabel('assets at the start of the week'); grid on;
+xlim([1 weeks]); xlabel('week of the year'); ylabel('assets at the start of the week'); grid on;
 print(f, '-dpngcairo', '-r90', 'seasonal_income.png');
 printf('wrote %s\n', fullfile(pwd, 'seasonal_income.png'));
