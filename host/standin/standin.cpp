@@ -4,6 +4,9 @@
 #include "standin.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +215,19 @@ int mexPrintf(const char* format, ...) {
 
 namespace standin {
 
+namespace {
+// MATLAB's conversion to an integer class: round, saturate, NaN to 0.
+template <typename T>
+T saturate(double v) {
+  if (std::isnan(v)) return 0;
+  const double lo = static_cast<double>(std::numeric_limits<T>::min());
+  const double hi = static_cast<double>(std::numeric_limits<T>::max());
+  if (v <= lo) return std::numeric_limits<T>::min();
+  if (v >= hi) return std::numeric_limits<T>::max();
+  return static_cast<T>(std::round(v));
+}
+}  // namespace
+
 Outcome call(MexGateway gateway, int nlhs, const std::vector<const mxArray*>& inputs) {
   Outcome out;
   const std::size_t slots = static_cast<std::size_t>(std::max(nlhs, 1));
@@ -263,18 +279,18 @@ Array numeric(mxClassID cls, std::size_t m, std::size_t n, const std::vector<dou
   Array a(mxCreateNumericMatrix(m, n, cls, mxREAL));
   void* d = mxGetData(a.get());
   for (std::size_t i = 0; i < std::min(colMajor.size(), m * n); ++i) {
-    double v = colMajor[i];
+    const double v = colMajor[i];
     switch (cls) {
       case mxDOUBLE_CLASS: static_cast<double*>(d)[i] = v; break;
       case mxSINGLE_CLASS: static_cast<float*>(d)[i] = static_cast<float>(v); break;
-      case mxINT8_CLASS: static_cast<signed char*>(d)[i] = static_cast<signed char>(v); break;
-      case mxUINT8_CLASS: static_cast<unsigned char*>(d)[i] = static_cast<unsigned char>(v); break;
-      case mxINT16_CLASS: static_cast<short*>(d)[i] = static_cast<short>(v); break;
-      case mxUINT16_CLASS: static_cast<unsigned short*>(d)[i] = static_cast<unsigned short>(v); break;
-      case mxINT32_CLASS: static_cast<int*>(d)[i] = static_cast<int>(v); break;
-      case mxUINT32_CLASS: static_cast<unsigned*>(d)[i] = static_cast<unsigned>(v); break;
-      case mxINT64_CLASS: static_cast<long long*>(d)[i] = static_cast<long long>(v); break;
-      case mxUINT64_CLASS: static_cast<unsigned long long*>(d)[i] = static_cast<unsigned long long>(v); break;
+      case mxINT8_CLASS: static_cast<std::int8_t*>(d)[i] = saturate<std::int8_t>(v); break;
+      case mxUINT8_CLASS: static_cast<std::uint8_t*>(d)[i] = saturate<std::uint8_t>(v); break;
+      case mxINT16_CLASS: static_cast<std::int16_t*>(d)[i] = saturate<std::int16_t>(v); break;
+      case mxUINT16_CLASS: static_cast<std::uint16_t*>(d)[i] = saturate<std::uint16_t>(v); break;
+      case mxINT32_CLASS: static_cast<std::int32_t*>(d)[i] = saturate<std::int32_t>(v); break;
+      case mxUINT32_CLASS: static_cast<std::uint32_t*>(d)[i] = saturate<std::uint32_t>(v); break;
+      case mxINT64_CLASS: static_cast<std::int64_t*>(d)[i] = saturate<std::int64_t>(v); break;
+      case mxUINT64_CLASS: static_cast<std::uint64_t*>(d)[i] = saturate<std::uint64_t>(v); break;
       default: break;
     }
   }
