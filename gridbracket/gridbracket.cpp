@@ -51,8 +51,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // The grid's order (and the queries') is looked at once per call; the search
   // it allows gives the same intervals as the scan from grid[0].
   const gridbracket::Search how = gridbracket::chooseSearch(x.data, n, grid.data, m);
-  gridbracket::forEachBlock(static_cast<std::size_t>(n), kMinQueriesPerWorker, [&](std::size_t begin, std::size_t end) {
-    gridbracket::bracketAll(static_cast<int>(end - begin), x.data + begin, grid.data, m, how, idx + begin,
-                            w ? w + begin : nullptr);
-  });
+  const std::size_t count = static_cast<std::size_t>(n);
+  gridbracket::forEachBlock(count, gridbracket::blockCount(count, kMinQueriesPerWorker),
+                            [&](std::size_t, std::size_t begin, std::size_t end) {
+                              gridbracket::bracketAll(static_cast<int>(end - begin), x.data + begin, grid.data, m, how,
+                                                      idx + begin, w ? w + begin : nullptr);
+                            });
 }

@@ -16,10 +16,13 @@
 
 #include "host/gateway.hpp"
 #include "ringsmooth/smooth.hpp"
+#include "ringsmooth/workers.hpp"
 
 namespace {
 enum Input { IN_Y, IN_R, IN_COUNT };
 enum Output { OUT_A, OUT_K, OUT_V, OUT_COUNT };
+// Work (multiply-adds, about) below which a thread costs more than it saves.
+constexpr double kMinWorkPerWorker = 2e5;
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -47,18 +50,24 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   double* v = g.result(OUT_V, 1, p);
   if (p == 0) return;
 
-  std::vector<double> X(n), W(n), Ap(n);
+  std::vector<double> W(n);
   ringsmooth::discountVector(n, R, W.data());
 
-  for (std::size_t j = 0; j < p; ++j) {
-    const double* column = Y.data + j * Y.rows;
-    for (int i = 0; i < n; ++i) X[i] = column[i];
-    int kk = 0;
-    const double best = ringsmooth::peakValue(n, X.data(), W.data(), R, &kk);
-    ringsmooth::smoothPath(n, X.data(), kk, W.data(), R, Ap.data());
-    double* out = A + j * Y.rows;
-    for (int i = 0; i < n; ++i) out[i] = Ap[i];
-    if (k) k[j] = kk + 1;
-    if (v) v[j] = best;
-  }
+  // Profiles are independent. The kernels read each column of Y in place and
+  // write its path straight into its column of A (slot 0 always exists), which
+  // is what copying through scratch vectors would give, without the copies.
+  const double sums = static_cast<double>(n < ringsmooth::kTermCap ? n : ringsmooth::kTermCap);
+  const double perProfile = n * (2.0 + sums / ringsmooth::kReanchorEvery + sums / ringsmooth::kConsumptionEvery);
+  const std::size_t minProfiles = static_cast<std::size_t>(kMinWorkPerWorker / perProfile) + 1;
+  ringsmooth::forEachBlock(p, ringsmooth::blockCount(p, minProfiles), [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t j = begin; j < end; ++j) {
+      const double* X = Y.data + j * Y.rows;
+      double* path = A + j * Y.rows;
+      int kk = 0;
+      const double best = ringsmooth::peakValue(n, X, W.data(), R, &kk);
+      ringsmooth::smoothPath(n, X, kk, W.data(), R, path);
+      if (k) k[j] = kk + 1;
+      if (v) v[j] = best;
+    }
+  });
 }
