@@ -43,6 +43,10 @@ inline double perpetualValue(int n, const double* X, const double* W, double R, 
 // V[j] = perpetualValue(n, X, W, R, s[j]) for j < count <= kBatch, bit for bit:
 // every sum adds its own terms in index order; only the sums are interleaved.
 inline void perpetualValues(int n, const double* X, const double* W, double R, const int* s, int count, double* V) {
+  if (count == 1) {  // short rings: nothing to overlap with
+    V[0] = perpetualValue(n, X, W, R, s[0]);
+    return;
+  }
   const int T = n < kTermCap ? n : kTermCap;
   double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
   // Term i of sum j reads X[off[j] + i]; at term wrap[j] its walk passes n-1

@@ -1,0 +1,192 @@
+// Google Benchmark of the plug-ins' kernels: each fast path beside the
+// straightforward transcription it must equal (tests/<plugin>/reference.hpp)
+// and, where the work splits, beside the threaded split of the same work. The
+// table at the end gives, per case, how many times faster each variant is than
+// the transcription, all from this one run.
+//
+//   <build>/bench/ringtools_bench [--benchmark_filter=gridbracket] [--benchmark_min_time=0.2]
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gridbracket/bracket.hpp"
+#include "gridbracket/reference.hpp"
+#include "gridbracket/workers.hpp"
+#include "ringsmooth/reference.hpp"
+#include "ringsmooth/smooth.hpp"
+#include "ringsmooth/workers.hpp"
+
+namespace {
+
+using Vec = std::vector<double>;
+
+// Income profiles of n periods: a seasonal wave, a harvest season and noise,
+// the shape a year of daily or weekly income has.
+Vec profiles(int n, int p, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  Vec Y(static_cast<std::size_t>(n) * p);
+  for (int j = 0; j < p; ++j) {
+    const int harvest = static_cast<int>(rng() % n), length = 1 + n / 8;
+    for (int i = 0; i < n; ++i) {
+      const bool inHarvest = (i - harvest + n) % n < length;
+      Y[i + static_cast<std::size_t>(j) * n] =
+          0.6 + 0.2 * std::cos(6.283185307179586 * i / n) + (inHarvest ? 3.0 : 0.0) + 0.3 * u(rng);
+    }
+  }
+  return Y;
+}
+
+// ---- gridbracket: N query points on a grid of m points ----------------------
+
+struct Queries {
+  Vec grid, x;
+};
+
+Queries queries(int m, int N, bool sorted) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  Queries q{Vec(m), Vec(N)};
+  for (int i = 0; i < m; ++i) q.grid[i] = 10.0 * std::pow(static_cast<double>(i) / (m - 1), 2.0);  // denser at 0
+  for (double& v : q.x) v = 10.5 * u(rng) - 0.25;
+  if (sorted) std::sort(q.x.begin(), q.x.end());
+  return q;
+}
+
+void gridbracketFast(benchmark::State& st, int m, int N, bool sorted, bool threads) {
+  const Queries q = queries(m, N, sorted);
+  Vec idx(N), w(N);
+  for (auto _ : st) {
+    const auto how = gridbracket::chooseSearch(q.x.data(), N, q.grid.data(), m);
+    const std::size_t blocks = threads ? gridbracket::blockCount(N, 1 << 14) : 1;
+    gridbracket::forEachBlock(N, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
+      gridbracket::bracketAll(static_cast<int>(e - b), q.x.data() + b, q.grid.data(), m, how, idx.data() + b,
+                              w.data() + b);
+    });
+    benchmark::DoNotOptimize(idx.data());
+    benchmark::DoNotOptimize(w.data());
+  }
+  st.SetItemsProcessed(st.iterations() * N);
+}
+
+void gridbracketReference(benchmark::State& st, int m, int N, bool sorted) {
+  const Queries q = queries(m, N, sorted);
+  for (auto _ : st) {
+    auto out = reference::gridbracket(q.x, q.grid);
+    benchmark::DoNotOptimize(out.w.data());
+  }
+  st.SetItemsProcessed(st.iterations() * N);
+}
+
+// ---- ringsmooth: p profiles of n periods -------------------------------------
+
+void ringsmoothFast(benchmark::State& st, int n, int p, bool threads) {
+  const Vec Y = profiles(n, p, 11);
+  const double R = 1.0005;
+  Vec W(n), A(Y.size()), k(p), v(p);
+  ringsmooth::discountVector(n, R, W.data());
+  for (auto _ : st) {
+    const std::size_t blocks = threads ? ringsmooth::blockCount(p, 1) : 1;
+    ringsmooth::forEachBlock(p, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
+      for (std::size_t j = b; j < e; ++j) {
+        int kk = 0;
+        v[j] = ringsmooth::peakValue(n, Y.data() + j * n, W.data(), R, &kk);
+        ringsmooth::smoothPath(n, Y.data() + j * n, kk, W.data(), R, A.data() + j * n);
+        k[j] = kk + 1;
+      }
+    });
+    benchmark::DoNotOptimize(A.data());
+  }
+  st.SetItemsProcessed(st.iterations() * p);
+}
+
+void ringsmoothReference(benchmark::State& st, int n, int p) {
+  const Vec Y = profiles(n, p, 11);
+  for (auto _ : st) {
+    auto out = reference::ringsmooth(Y, n, p, 1.0005);
+    benchmark::DoNotOptimize(out.A.data());
+  }
+  st.SetItemsProcessed(st.iterations() * p);
+}
+
+// ---- registration and the ratio table ----------------------------------------
+
+// Names are "<case> | <variant>"; the variant "reference" is the baseline.
+void add(const std::string& name, std::function<void(benchmark::State&)> fn) {
+  benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& st) { fn(st); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+void registerAll() {
+  for (int m : {10, 100, 1000}) {
+    for (bool sorted : {false, true}) {
+      const int N = 1000000;
+      const std::string c = "gridbracket m=" + std::to_string(m) + " N=1e6" + (sorted ? " sorted" : " random");
+      add(c + " | reference", [=](benchmark::State& st) { gridbracketReference(st, m, N, sorted); });
+      add(c + " | fast", [=](benchmark::State& st) { gridbracketFast(st, m, N, sorted, false); });
+      add(c + " | threads", [=](benchmark::State& st) { gridbracketFast(st, m, N, sorted, true); });
+    }
+  }
+  for (int n : {12, 52, 365, 1000}) {
+    const int p = 2000000 / (n * 10) + 1;
+    const std::string c = "ringsmooth n=" + std::to_string(n) + " p=" + std::to_string(p);
+    add(c + " | reference", [=](benchmark::State& st) { ringsmoothReference(st, n, p); });
+    add(c + " | fast", [=](benchmark::State& st) { ringsmoothFast(st, n, p, false); });
+    add(c + " | threads", [=](benchmark::State& st) { ringsmoothFast(st, n, p, true); });
+  }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const std::string name = r.benchmark_name();
+      const auto bar = name.find(" | ");
+      if (bar == std::string::npos) continue;
+      std::string variant = name.substr(bar + 3);
+      variant = variant.substr(0, variant.find('/'));  // drop "/real_time"
+      const std::string c = name.substr(0, bar);
+      if (!times_.count(c)) order_.push_back(c);
+      times_[c][variant] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nTimes faster than the straightforward transcription (same run, same data; %u cores):\n",
+                std::thread::hardware_concurrency());
+    std::printf("%-44s %10s %10s\n", "case", "fast", "threads");
+    for (const std::string& c : order_) {
+      auto& t = times_[c];
+      if (!t.count("reference")) continue;
+      auto ratio = [&](const char* v) { return t.count(v) ? t["reference"] / t[v] : NAN; };
+      std::printf("%-44s %10.1f %10.1f\n", c.c_str(), ratio("fast"), ratio("threads"));
+    }
+  }
+
+ private:
+  std::vector<std::string> order_;
+  std::map<std::string, std::map<std::string, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
