@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ clang libclang-rt-14-dev cmake make libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  octave octave-dev gnuplot-nox fonts-freefont-otf
+  octave octave-dev octave-parallel gnuplot-nox fonts-freefont-otf
 )
 
 missing=()
