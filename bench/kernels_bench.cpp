@@ -20,6 +20,10 @@
 #include "gridbracket/bracket.hpp"
 #include "gridbracket/reference.hpp"
 #include "gridbracket/workers.hpp"
+#include "ringpath/pass.hpp"
+#include "ringpath/reference.hpp"
+#include "ringpath/ring.hpp"
+#include "ringpath/workers.hpp"
 #include "ringsmooth/reference.hpp"
 #include "ringsmooth/smooth.hpp"
 #include "ringsmooth/workers.hpp"
@@ -86,6 +90,52 @@ void gridbracketReference(benchmark::State& st, int m, int N, bool sorted) {
   st.SetItemsProcessed(st.iterations() * N);
 }
 
+// ---- ringpath: p profiles of n periods ---------------------------------------
+
+// A weekly household of the examples: impatient, so its plan has many segments.
+constexpr double kR = 1.001, kBeta = 0.985, kSigma = 2.0;
+
+// The gateway's loop over profiles (ringpath.cpp), without the host.
+void ringpathFast(benchmark::State& st, int n, int p, bool threads) {
+  const Vec Y = profiles(n, p, 5);
+  const double R = kR, G = std::pow(kBeta * kR, 1.0 / kSigma), rate = 1.0001 > R ? 1.0001 : R;
+  Vec W(n), F(n + 1), A((n + 1.0) * p), C(Y.size()), k(p);
+  for (auto _ : st) {
+    ringpath::discountVector(n, R, W.data());
+    ringpath::spendingFactors(n, G / R, F.data());
+    const std::size_t blocks = threads ? ringpath::blockCount(p, 1) : 1;
+    const int width = std::min(n, ringpath::kTermCap) + 1, points = ringpath::recomputePoints(n);
+    std::vector<Vec> At(blocks, Vec(n + 1)), Ct(blocks, Vec(n)), rows(blocks, Vec(std::size_t(points) * width));
+    std::vector<std::vector<int>> stamp(blocks, std::vector<int>(points));
+    ringpath::forEachBlock(p, blocks, [&](std::size_t b, std::size_t begin, std::size_t end) {
+      ringpath::SegmentTotals totals{n, nullptr, W.data(), rows[b].data(), stamp[b].data(), 0, 0};
+      for (std::size_t j = begin; j < end; ++j) {
+        const double* X = Y.data() + j * n;
+        double* a = A.data() + j * (n + 1);
+        double* c = C.data() + j * n;
+        int s = (n + ringpath::peakStart(n, X, W.data(), rate) - n % 10) % n;
+        for (int t = 0; t < n; ++t) {
+          ringpath::planPassTabled(n, X, s, R, G, F.data(), totals, a, c, At[b].data(), Ct[b].data());
+          if (a[n] < 1e-6) break;
+          s = s + 1 == n ? 0 : s + 1;
+        }
+        k[j] = s + 1;
+      }
+    });
+    benchmark::DoNotOptimize(A.data());
+  }
+  st.SetItemsProcessed(st.iterations() * p);
+}
+
+void ringpathReference(benchmark::State& st, int n, int p) {
+  const Vec Y = profiles(n, p, 5);
+  for (auto _ : st) {
+    auto out = reference::ringpath(Y, n, p, kR, kBeta, kSigma);
+    benchmark::DoNotOptimize(out.A.data());
+  }
+  st.SetItemsProcessed(st.iterations() * p);
+}
+
 // ---- ringsmooth: p profiles of n periods -------------------------------------
 
 void ringsmoothFast(benchmark::State& st, int n, int p, bool threads) {
@@ -135,6 +185,13 @@ void registerAll() {
       add(c + " | fast", [=](benchmark::State& st) { gridbracketFast(st, m, N, sorted, false); });
       add(c + " | threads", [=](benchmark::State& st) { gridbracketFast(st, m, N, sorted, true); });
     }
+  }
+  for (int n : {12, 52, 365, 1000}) {
+    const int p = n >= 365 ? 15 : 150;
+    const std::string c = "ringpath n=" + std::to_string(n) + " p=" + std::to_string(p);
+    add(c + " | reference", [=](benchmark::State& st) { ringpathReference(st, n, p); });
+    add(c + " | fast", [=](benchmark::State& st) { ringpathFast(st, n, p, false); });
+    add(c + " | threads", [=](benchmark::State& st) { ringpathFast(st, n, p, true); });
   }
   for (int n : {12, 52, 365, 1000}) {
     const int p = 2000000 / (n * 10) + 1;

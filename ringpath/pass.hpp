@@ -83,6 +83,199 @@ inline void planPass(int n, const double* X, int k, const double* W, double R, d
   }
 }
 
+// ---- The same pass from tables ---------------------------------------------
+//
+// Every candidate horizon of a segment starts at the same position with the
+// same assets, and the direct sum of L terms from a position is the L-th
+// running total of one accumulation from there (capped at 700 terms). So one
+// accumulation of at most 700 terms from the segment's first position gives
+// the income value of every horizon, and likewise from each position 50, 100,
+// ... periods on, where the rule is recomputed. The spending factors
+// (1 - q) / (1 - q^left) depend on the call only. A candidate then costs a few
+// operations per period it survives instead of a 700-term sum; the numbers,
+// and so every plan, are bit for bit those of simulateSegment and planPass.
+
+// F[left] = spendingFactor(q, left) for left = 1..n; F[0] is not used.
+inline void spendingFactors(int n, double q, double* F) {
+  F[0] = 0.0;
+  for (int left = 1; left <= n; ++left) F[left] = spendingFactor(q, left);
+}
+
+// P[T] = ringSum(n, T, X, W, s) for T = 0..min(n, 700), from one accumulation.
+inline void ringTotals(int n, const double* X, const double* W, int s, double* P) {
+  const int T = n < kTermCap ? n : kTermCap;
+  double sum = 0.0;
+  int p = s;
+  P[0] = sum;
+  for (int i = 0; i < T; ++i) {
+    sum = sum + W[i] * X[p];
+    P[i + 1] = sum;
+    if (++p == n) p = 0;
+  }
+}
+
+// Number of positions of a segment start at which the rule can be recomputed.
+inline int recomputePoints(int n) { return (n - 1) / kRecomputeEvery + 1; }
+
+// Running totals (ringTotals) from the positions b + 50 j (round the ring) of
+// one segment start b, each accumulated when a candidate first reaches it.
+// The caller owns the storage: recomputePoints(n) rows of min(n, 700) + 1
+// doubles, and as many ints, zero before the first start.
+struct SegmentTotals {
+  int n;
+  const double* X;
+  const double* W;
+  double* rows;
+  int* stamp;  // row j holds the totals of this start when stamp[j] == current
+  int current;
+  int b;
+
+  int width() const { return (n < kTermCap ? n : kTermCap) + 1; }
+  // A new segment start b (0 <= b < n) of profile X: no row is valid any more.
+  void start(const double* profile, int position) {
+    X = profile;
+    b = position;
+    if (++current == 0x7fffffff) {  // stamps about to repeat: clear them once
+      for (int j = 0; j < recomputePoints(n); ++j) stamp[j] = 0;
+      current = 1;
+    }
+  }
+  // Totals from position b + 50 j; j * 50 < n.
+  const double* at(int j) {
+    double* row = rows + static_cast<long long>(j) * width();
+    if (stamp[j] != current) {
+      const int offset = j * kRecomputeEvery;
+      ringTotals(n, X, W, offset < n - b ? b + offset : b + offset - n, row);
+      stamp[j] = current;
+    }
+    return row;
+  }
+};
+
+// simulateSegment(n, L, X, b, W, R, G, A, C, flag) with the income values from
+// totals (started at b) and the factors from F (spendingFactors of G / R):
+// the same A, C and flag.
+inline void simulateSegmentTabled(int n, int L, const double* X, int b, double R, double G, const double* F,
+                                  SegmentTotals& totals, double* A, double* C, int* flag) {
+  *flag = 0;
+  int p = b;
+  for (int i = 0, untilRecompute = 0; i < L; ++i, --untilRecompute) {
+    if (untilRecompute == 0) {  // i % 50 == 0
+      const int left = L - i;
+      const double h = totals.at(i / kRecomputeEvery)[left < kTermCap ? left : kTermCap];
+      C[i] = F[left] * (R * A[i] + h);
+      untilRecompute = kRecomputeEvery;
+    } else {
+      C[i] = C[i - 1] * G;
+    }
+    A[i + 1] = R * A[i] + X[p] - C[i];
+    if (i + 1 < L && A[i + 1] < 0) {
+      *flag = 1;
+      return;
+    }
+    if (++p == n) p = 0;
+  }
+}
+
+// Candidate horizons that survive their first period are tried side by side:
+// each plan's assets are a chain of dependent multiply-add-subtract steps, so
+// several chains keep the arithmetic units busy.
+constexpr int kLanes = 4;
+constexpr int kLanesFrom = 100;  // ring length from which lanes pay
+
+// Of the horizons L[0] > L[1] > ... > L[count-1] >= 1 (count <= kLanes) from
+// position b with assets a0 (totals started at b), the index of the longest
+// whose plan simulateSegment accepts (flag 0), or count if none. The plans are
+// run side by side with exactly simulateSegment's arithmetic, not stored.
+inline int longestAccepted(int n, const int* L, int count, const double* X, int b, double a0, double R, double G,
+                           const double* F, SegmentTotals& totals) {
+  double a[kLanes], c[kLanes];
+  int horizon[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    horizon[l] = l < count ? L[l] : 1;
+    a[l] = a0;
+    c[l] = 0.0;
+  }
+  unsigned running = (1u << count) - 1;  // lanes whose plan has neither failed nor ended
+  int accepted = count;
+  int p = b;
+  for (int i = 0, untilRecompute = 0; running != 0; ++i, --untilRecompute) {
+    if (untilRecompute == 0) {  // i % 50 == 0
+      const double* row = totals.at(i / kRecomputeEvery);
+      for (int l = 0; l < kLanes; ++l) {
+        const int left = running >> l & 1u ? horizon[l] - i : 1;
+        c[l] = F[left] * (R * a[l] + row[left < kTermCap ? left : kTermCap]);
+      }
+      untilRecompute = kRecomputeEvery;
+    } else {
+      for (int l = 0; l < kLanes; ++l) c[l] = c[l] * G;
+    }
+    for (int l = 0; l < kLanes; ++l) a[l] = R * a[l] + X[p] - c[l];
+    for (int l = 0; l < count; ++l) {
+      if (!(running >> l & 1u)) continue;
+      if (i + 1 == horizon[l]) {  // the end of its horizon: its last assets are not tested
+        accepted = l;
+        running &= (1u << l) - 1;  // only longer horizons can still matter
+      } else if (a[l] < 0) {
+        running &= ~(1u << l);
+      }
+    }
+    if (++p == n) p = 0;
+  }
+  return accepted;
+}
+
+// planPass(n, X, k, W, R, G, Aout, Cout, Atmp, Ctmp) from the tables: the same
+// pass (Atmp and Ctmp may differ where only plans that failed wrote).
+inline void planPassTabled(int n, const double* X, int k, double R, double G, const double* F,
+                           SegmentTotals& totals, double* Aout, double* Cout, double* Atmp, double* Ctmp) {
+  Aout[0] = 0.0;
+  int t = 0;
+  int pos = k;
+  while (t < n) {
+    const double a0 = Aout[t];
+    totals.start(X, pos);
+    // Longest horizon first. The first period of every candidate, as
+    // simulateSegment computes it, ends most of them; the others are run
+    // kLanes at a time. A one-period plan never fails, so len >= 1.
+    const double* first = totals.at(0);
+    const double grown = R * a0;
+    // Short rings have short plans: nothing to overlap.
+    const int lanes = n < kLanesFrom ? 1 : kLanes;
+    Atmp[0] = a0;
+    int len = 0;
+    bool stored = false;  // whether Atmp and Ctmp hold the accepted plan
+    for (int next = n; len == 0;) {
+      int L[kLanes], count = 0;
+      for (; next >= 1 && count < lanes; --next) {
+        const double c0 = F[next] * (grown + first[next < kTermCap ? next : kTermCap]);
+        if (next == 1 || !(grown + X[pos] - c0 < 0)) L[count++] = next;
+      }
+      if (count == 1) {
+        int flag = 0;
+        simulateSegmentTabled(n, L[0], X, pos, R, G, F, totals, Atmp, Ctmp, &flag);
+        if (flag == 0) len = L[0], stored = true;
+      } else {
+        const int l = longestAccepted(n, L, count, X, pos, a0, R, G, F, totals);
+        if (l < count) len = L[l];
+      }
+    }
+    if (!stored) {  // the accepted plan once more, stored
+      int flag = 0;
+      simulateSegmentTabled(n, len, X, pos, R, G, F, totals, Atmp, Ctmp, &flag);
+    }
+    int c = 0;
+    while (c < len && t + c < n) {
+      Aout[t + c] = Atmp[c];
+      Cout[t + c] = Ctmp[c];
+      ++c;
+    }
+    Aout[t + c] = Atmp[c];
+    t = t + len;
+    pos = (pos + len) % n;
+  }
+}
+
 }  // namespace ringpath
 
 #endif

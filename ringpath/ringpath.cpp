@@ -13,6 +13,7 @@
 //   out 2 k      1 x p     1-based position of the pass's first period
 #include "mex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "host/gateway.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/ring.hpp"
+#include "ringpath/workers.hpp"
 
 namespace {
 enum Input { IN_Y, IN_R, IN_BETA, IN_SIGMA, IN_COUNT };
@@ -29,6 +31,16 @@ enum Output { OUT_A, OUT_C, OUT_K, OUT_COUNT };
 constexpr double kRateFloor = 1.0001;
 // A pass is accepted when it leaves (almost) nothing at its end.
 constexpr double kAcceptBelow = 1e-6;
+// Profiles per thread at the least, for rings of n periods: a profile costs
+// about n^2 operations, a thread about as much as 10^5.
+std::size_t minProfilesPerWorker(int n) { return 1 + static_cast<std::size_t>(1e5 / (double(n) * n)); }
+
+// What one thread needs besides the inputs: the segment plans tried, and the
+// running totals of the current segment start.
+struct Scratch {
+  std::vector<double> At, Ct, totals;
+  std::vector<int> stamp;
+};
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -55,36 +67,60 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   double* k = g.result(OUT_K, 1, Y.cols);
   if (p == 0) return;
 
-  std::vector<double> X(n), W(n), Ap(n + 1), Cp(n), At(n + 1), Ct(n);
+  std::vector<double> W(n), F(static_cast<std::size_t>(n) + 1);
   ringpath::discountVector(n, R, W.data());
   const double G = std::pow(beta * R, 1.0 / sigma);
   // Only the peak search sees the floored rate (a NaN R passes unchanged);
   // the discount vector and every pass use R itself.
   const double rate = kRateFloor > R ? kRateFloor : R;
+  // The spending factor of every remaining horizon, once for the call.
+  ringpath::spendingFactors(n, G / R, F.data());
 
-  for (int j = 0; j < p; ++j) {
-    const double* y = Y.data + static_cast<std::size_t>(j) * rows;
-    for (int i = 0; i < n; ++i) X[i] = y[i];
-
-    const int peak = ringpath::peakStart(n, X.data(), W.data(), rate);
-    int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
-
-    bool accepted = false;
-    for (int t = 0; t < n && !accepted; ++t) {
-      ringpath::planPass(n, X.data(), s, W.data(), R, G, Ap.data(), Cp.data(), At.data(), Ct.data());
-      accepted = Ap[n] < kAcceptBelow;  // NaN is never accepted
-      if (!accepted) s = s + 1 == n ? 0 : s + 1;
-    }
-    if (!accepted) {
-      mexPrintf("Warning: k = T!!!\n");
-      // s is back at the first start; the pass held is that of the one before.
-      s = s == 0 ? n - 1 : s - 1;
-    }
-
-    k[j] = s + 1;
-    double* a = A + static_cast<std::size_t>(j) * (rows + 1);
-    double* c = C + static_cast<std::size_t>(j) * rows;
-    for (int i = 0; i <= n; ++i) a[i] = Ap[i];
-    for (int i = 0; i < n; ++i) c[i] = Cp[i];
+  // Profiles are independent: blocks of them may run on threads of their own
+  // (RINGTOOLS_THREADS), each with its scratch allocated here, before any
+  // thread starts. Warnings are noted per profile and printed afterwards, in
+  // column order, from this thread.
+  const std::size_t profiles = static_cast<std::size_t>(p);
+  const std::size_t blocks = ringpath::blockCount(profiles, minProfilesPerWorker(n));
+  const std::size_t width = (n < ringpath::kTermCap ? n : ringpath::kTermCap) + 1;
+  const int points = ringpath::recomputePoints(n);
+  std::vector<Scratch> scratch(blocks);
+  for (Scratch& sc : scratch) {
+    sc.At.resize(static_cast<std::size_t>(n) + 1);
+    sc.Ct.resize(n);
+    sc.totals.resize(points * width);
+    sc.stamp.resize(points);
   }
+  std::vector<char> warned(profiles, 0);
+
+  ringpath::forEachBlock(profiles, blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+    Scratch& sc = scratch[block];
+    ringpath::SegmentTotals totals{n, nullptr, W.data(), sc.totals.data(), sc.stamp.data(), 0, 0};
+    for (std::size_t j = begin; j < end; ++j) {
+      // The profile is read in place; each pass tried is written straight
+      // into the profile's columns of A and C, so the last one tried stays.
+      const double* X = Y.data + j * rows;
+      double* a = A + j * (rows + 1);
+      double* c = C + j * rows;
+
+      const int peak = ringpath::peakStart(n, X, W.data(), rate);
+      int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
+
+      bool accepted = false;
+      for (int t = 0; t < n && !accepted; ++t) {
+        ringpath::planPassTabled(n, X, s, R, G, F.data(), totals, a, c, sc.At.data(), sc.Ct.data());
+        accepted = a[n] < kAcceptBelow;  // NaN is never accepted
+        if (!accepted) s = s + 1 == n ? 0 : s + 1;
+      }
+      if (!accepted) {
+        warned[j] = 1;
+        // s is back at the first start; the pass held is that of the one before.
+        s = s == 0 ? n - 1 : s - 1;
+      }
+      k[j] = s + 1;
+    }
+  });
+
+  for (std::size_t j = 0; j < profiles; ++j)
+    if (warned[j]) mexPrintf("Warning: k = T!!!\n");
 }

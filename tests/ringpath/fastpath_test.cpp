@@ -1,0 +1,156 @@
+// ringpath's passes from tables (running totals per segment start, spending
+// factors per call, candidate horizons side by side) and the threaded build,
+// against the straightforward transcription.
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bits.hpp"
+#include "ringpath/pass.hpp"
+#include "ringpath/reference.hpp"
+#include "ringpath/ring.hpp"
+#include "standin.hpp"
+
+// The same gateway compiled with RINGTOOLS_THREADS=1 (see CMakeLists.txt).
+extern "C" void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+namespace {
+
+using testbits::bitsEqual;
+using testbits::sameBits;
+using Vec = std::vector<double>;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Regime {
+  const char* name;
+  double R, beta, sigma;
+};
+// G below, equal to (beta = 1 and sigma = 1: q == 1) and above R; R below the floor.
+const Regime kRegimes[] = {{"impatient", 1.05, 0.9, 2},    {"weekly", 1.001, 0.985, 2}, {"G = R", 1.04, 1.0, 1},
+                           {"G = R = 1", 1.0, 1.0, 2},     {"patient", 1.02, 0.999, 0.5},
+                           {"R below 1", 0.98, 0.97, 3}};
+
+Vec profile(int n, int shape, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  Vec X(n);
+  const int harvest = static_cast<int>(rng() % n);
+  for (int i = 0; i < n; ++i) {
+    switch (shape % 5) {
+      case 0: X[i] = 3 * u(rng); break;
+      case 1: X[i] = (rng() % 4 == 0) ? 4 * u(rng) : 0.0; break;  // zeros: long segments
+      case 2: X[i] = 0.6 + 0.2 * std::cos(6.283185307179586 * i / n) + ((i - harvest + n) % n < 1 + n / 8 ? 3 : 0); break;
+      case 3: X[i] = (rng() % 9 == 0) ? -u(rng) : 2 * u(rng); break;  // some negative income
+      default: X[i] = 1.25; break;
+    }
+  }
+  return X;
+}
+
+struct Tables {
+  int n;
+  Vec X, W, F;
+  double R, G;
+  Vec rows;
+  std::vector<int> stamp;
+  ringpath::SegmentTotals totals;
+
+  Tables(Vec profile, const Regime& g) : n(static_cast<int>(profile.size())), X(std::move(profile)), W(n), F(n + 1) {
+    R = g.R;
+    G = std::pow(g.beta * g.R, 1.0 / g.sigma);
+    ringpath::discountVector(n, R, W.data());
+    ringpath::spendingFactors(n, G / R, F.data());
+    rows.resize(static_cast<std::size_t>(ringpath::recomputePoints(n)) * (std::min(n, ringpath::kTermCap) + 1));
+    stamp.assign(ringpath::recomputePoints(n), 0);
+    totals = {n, X.data(), W.data(), rows.data(), stamp.data(), 0, 0};
+  }
+};
+
+TEST(RingpathTables, RunningTotalsAreEveryTruncatedSum) {
+  std::mt19937_64 rng(91);
+  for (int n : {1, 2, 7, 699, 700, 701, 1003}) {
+    const Vec X = profile(n, static_cast<int>(rng() % 4), rng);
+    Tables st(X, kRegimes[0]);
+    for (int s : {0, n / 2, n - 1}) {
+      Vec P(std::min(n, ringpath::kTermCap) + 1);
+      ringpath::ringTotals(n, X.data(), st.W.data(), s, P.data());
+      // Horizons (at most n in a pass) beyond 700 periods take the 700th total.
+      for (int L : {0, 1, n / 3, n - 1, n, 699, 700, 701}) {
+        if (L < 0 || L > n) continue;
+        ASSERT_TRUE(sameBits(P[std::min(L, ringpath::kTermCap)], reference::ringSum(n, L, X, st.W, s)))
+            << "n " << n << ", s " << s << ", L " << L;
+      }
+    }
+  }
+}
+
+TEST(RingpathTables, SpendingFactorsIncludeTheLimitAtGEqualR) {
+  Vec F(6);
+  ringpath::spendingFactors(5, 1.0, F.data());
+  for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(F[left], 1.0 / left));
+  const double q = 0.97;
+  ringpath::spendingFactors(5, q, F.data());
+  for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(F[left], (1 - q) / (1 - std::pow(q, double(left)))));
+}
+
+// Every pass from tables equals the transcription's pass, from many starts, on
+// rings around the recomputation interval, the lanes' threshold, the 700-term
+// cap and past 1000 periods, in every regime, with NaN income now and then.
+TEST(RingpathTables, PassesAgreeWithTheTranscriptionToTheBit) {
+  std::mt19937_64 rng(92);
+  const int lengths[] = {1, 2, 3, 5, 12, 49, 50, 51, 99, 100, 101, 150, 365, 699, 701, 1001};
+  int trial = 0;
+  for (int n : lengths) {
+    for (const Regime& g : kRegimes) {
+      ++trial;
+      Vec X = profile(n, trial, rng);
+      if (trial % 11 == 0) X[rng() % n] = nan;
+      Tables st(X, g);
+      const int starts = n > 600 ? 1 : (n > 100 ? 3 : std::min(n, 8));
+      for (int j = 0; j < starts; ++j) {
+        const int k = static_cast<int>(rng() % n);
+        Vec A(n + 1, -9), C(n, -9), At(n + 1), Ct(n), rA(n + 1), rC(n);
+        ringpath::planPassTabled(n, st.X.data(), k, st.R, st.G, st.F.data(), st.totals, A.data(), C.data(), At.data(),
+                                 Ct.data());
+        reference::planPass(n, X, k, st.W, st.R, st.G, rA, rC);
+        ASSERT_TRUE(bitsEqual(A, rA)) << g.name << ", n " << n << ", start " << k;
+        ASSERT_TRUE(bitsEqual(C, rC)) << g.name << ", n " << n << ", start " << k;
+      }
+    }
+  }
+}
+
+// The same through the gateway as the threaded build compiles it: many
+// profiles of one call on several threads, some without an accepted start
+// (NaN income), a long ring past 1000 periods.
+TEST(RingpathThreads, SameBitsAndWarningsAsTheTranscriptionAndNoHostCallOffTheCallingThread) {
+  std::mt19937_64 rng(93);
+  struct Shape {
+    int n, p;
+    Regime g;
+  } shapes[] = {{12, 300, kRegimes[0]}, {52, 64, kRegimes[1]}, {120, 16, kRegimes[2]}, {1003, 2, kRegimes[0]}};
+  for (const Shape& sh : shapes) {
+    Vec Y;
+    for (int j = 0; j < sh.p; ++j) {
+      Vec X = profile(sh.n, j, rng);
+      if (j % 7 == 3) X[rng() % sh.n] = nan;  // this column warns
+      Y.insert(Y.end(), X.begin(), X.end());
+    }
+    const auto expected = reference::ringpath(Y, sh.n, sh.p, sh.g.R, sh.g.beta, sh.g.sigma);
+    auto y = standin::doubles(sh.n, sh.p, Y);
+    auto r = standin::scalar(sh.g.R), b = standin::scalar(sh.g.beta), s = standin::scalar(sh.g.sigma);
+    auto out = standin::call(mexFunction_ringpath_threads, 3, {y.get(), r.get(), b.get(), s.get()});
+    ASSERT_FALSE(out.failed) << out.message;
+    EXPECT_FALSE(out.offThreadHostCall);
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A)) << "n " << sh.n;
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.C)) << "n " << sh.n;
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(2)), expected.k)) << "n " << sh.n;
+    std::string warnings;
+    for (int w = 0; w < expected.warnings; ++w) warnings += "Warning: k = T!!!\n";
+    EXPECT_EQ(out.printed, warnings) << "n " << sh.n;
+  }
+}
+
+}  // namespace
