@@ -25,12 +25,17 @@
 #include <string>
 
 #include "focbisect/bisect.hpp"
+#include "focbisect/workers.hpp"
 #include "host/gateway.hpp"
 
 namespace {
 enum Input { IN_LO, IN_HI, IN_HELD, IN_CNEXT, IN_GRID, IN_STATE, IN_P, IN_CASH, IN_PAR, IN_COUNT };
 enum Output { OUT_C, OUT_RESID, OUT_COUNT };
 enum Parameter { PAR_NS, PAR_M, PAR_BETA, PAR_R, PAR_SIGMA, PAR_COUNT };
+// Agents per thread at the least: below this, starting a thread costs more than it saves.
+constexpr std::size_t kMinAgentsPerWorker = 512;
+// On grids this short the scan is as quick as halving.
+constexpr int kScanUpTo = 16;
 
 // A value in a message as the user would type it: NaN, Inf, or the shortest digits that give it back.
 std::string shown(double v) {
@@ -157,16 +162,26 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   double* c = g.result(OUT_C, 1, n);
   double* resid = g.result(OUT_RESID, 1, n);
 
-  for (std::size_t i = 0; i < n; ++i) {
-    if (held[i]) {
-      c[i] = cash.data[i];  // at the borrowing limit: consume all cash on hand
-      if (resid) resid[i] = -1.0;
-      continue;
+  // The grid's order is looked at once per call; on an ordered grid the
+  // interval is found by halving, with the same result as the scan.
+  const bool ordered = m > kScanUpTo && focbisect::isOrdered(grid.data, m);
+  // Agents are independent: blocks of them may run on threads of their own
+  // (RINGTOOLS_THREADS); every check is done and every result created above.
+  focbisect::forEachBlock(n, focbisect::blockCount(n, kMinAgentsPerWorker), [&](std::size_t, std::size_t begin,
+                                                                                 std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (held[i]) {
+        c[i] = cash.data[i];  // at the borrowing limit: consume all cash on hand
+        if (resid) resid[i] = -1.0;
+        continue;
+      }
+      const int s = static_cast<int>(state.data[i] - 1.0);
+      double e = 0.0;
+      c[i] = ordered ? focbisect::bisectConsumptionOrdered(lo.data[i], hi.data[i], Cnext.data, grid.data, s, P.data, ns,
+                                                           m, cash.data[i], bR, sigma, &e)
+                     : focbisect::bisectConsumption(lo.data[i], hi.data[i], Cnext.data, grid.data, s, P.data, ns, m,
+                                                    cash.data[i], bR, sigma, &e);
+      if (resid) resid[i] = e;
     }
-    const int s = static_cast<int>(state.data[i] - 1.0);
-    double e = 0.0;
-    c[i] = focbisect::bisectConsumption(lo.data[i], hi.data[i], Cnext.data, grid.data, s, P.data, ns, m, cash.data[i],
-                                        bR, sigma, &e);
-    if (resid) resid[i] = e;
-  }
+  });
 }
