@@ -47,6 +47,8 @@
 %     - lo = hi returns lo (with its imbalance unless lo already meets the
 %       condition). A bracket without a root runs all 100 steps.
 %     - A held agent's lo, hi and state are not read. N = 0 gives 1-by-0 results.
+%     - Built with cmake -DRINGTOOLS_THREADS=ON, independent agents run on
+%       several threads; the results are the same to the last bit.
 %
 %   Errors (identifier: reason)
 %     focbisect:nrhs   "Nine input arguments required."

@@ -32,6 +32,8 @@
 %       NaN grid points are passed over. An interval of zero width gives an
 %       infinite or NaN weight.
 %     - x with no columns gives 1-by-0 results (grid is then not read).
+%     - Built with cmake -DRINGTOOLS_THREADS=ON, independent query points run on
+%       several threads; the results are the same to the last bit.
 %
 %   Errors (identifier: reason)
 %     gridbracket:nrhs   "Two input arguments required."

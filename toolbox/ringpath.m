@@ -46,6 +46,8 @@
 %       segment's periods, so the plan stays finite.
 %     - Y with no columns gives empty results of sizes (n+1)-by-0, n-by-0 and
 %       1-by-0.
+%     - Built with cmake -DRINGTOOLS_THREADS=ON, independent profiles run on
+%       several threads; the results (and warnings) are the same to the bit.
 %
 %   Errors (identifier: reason)
 %     ringpath:nrhs   "Four input arguments required."

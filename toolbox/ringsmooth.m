@@ -37,6 +37,8 @@
 %     - Y with no columns gives results of sizes n-by-0, 1-by-0, 1-by-0.
 %     - Income is not checked: a NaN or Inf in a profile runs through the
 %       arithmetic as it is.
+%     - Built with cmake -DRINGTOOLS_THREADS=ON, independent profiles run on
+%       several threads; the results are the same to the last bit.
 %
 %   Errors (identifier: reason)
 %     ringsmooth:nrhs    "Two input arguments required."
