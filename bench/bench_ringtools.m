@@ -63,7 +63,7 @@ function results = bench_ringtools(outdir, quick)
   end
 
   write_csv(fullfile(outdir, 'ratios.csv'), results, cores);
-  plot_ratios(fullfile(outdir, 'ratios.png'), results, cores);
+  plot_ratios(fullfile(outdir, 'ratios.csv'), fullfile(outdir, 'ratios.png'));
   printf('\nwrote %s and %s\n', fullfile(outdir, 'ratios.csv'), fullfile(outdir, 'ratios.png'));
 end
 
@@ -193,31 +193,9 @@ end
 
 function write_csv(file, results, cores)
   f = fopen(file, 'w');
-  fprintf(f, 'case,vs_reference,vs_octave,threads_speedup,threads_per_core,same_bits\n');
+  fprintf(f, 'case,vs_reference,vs_octave,threads_speedup,threads_per_core,same_bits,cores=%d\n', cores);
   for r = results
     fprintf(f, '%s,%.2f,%.2f,%.2f,%.3f,%d\n', r.name, r.ref, r.user, r.threads, r.threads / cores, r.same);
   end
   fclose(f);
-end
-
-function plot_ratios(file, results, cores)
-  graphics_toolkit('gnuplot');
-  h = figure('visible', 'off', 'position', [0 0 1100 640]);
-  names = {results.name};
-  data = [[results.ref]' [results.user]' [results.threads]'];
-  data(isnan(data)) = 0;
-  b = bar(data, 'grouped');
-  set(gca, 'yscale', 'log', 'xtick', 1:numel(names), 'xticklabel', names, 'fontsize', 8);
-  ylim([0.5 max(data(:)) * 2]);
-  xtl = get(gca, 'xticklabel');
-  if exist('xtickangle', 'file'), xtickangle(60); end
-  hold on;
-  plot([0.5 numel(names) + 0.5], [1 1], 'k-');
-  legend('vs straightforward code (same bits)', 'vs Octave code (lookup, vectorised bisection)', ...
-         sprintf('threaded build vs one thread (%d cores)', cores), 'location', 'northwest');
-  ylabel('times faster (log scale)');
-  title('ringtools: plug-in speed as ratios, one run');
-  grid on;
-  print(h, file, '-dpngcairo', '-r100');
-  close(h);
 end
