@@ -19,17 +19,14 @@
 
 #include "focbisect/bisect.hpp"
 #include "focbisect/reference.hpp"
-#include "focbisect/workers.hpp"
+#include "host/workers.hpp"
 #include "gridbracket/bracket.hpp"
 #include "gridbracket/reference.hpp"
-#include "gridbracket/workers.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
 #include "ringpath/ring.hpp"
-#include "ringpath/workers.hpp"
 #include "ringsmooth/reference.hpp"
 #include "ringsmooth/smooth.hpp"
-#include "ringsmooth/workers.hpp"
 
 namespace {
 
@@ -73,8 +70,8 @@ void gridbracketFast(benchmark::State& st, int m, int N, bool sorted, bool threa
   Vec idx(N), w(N);
   for (auto _ : st) {
     const auto how = gridbracket::chooseSearch(q.x.data(), N, q.grid.data(), m);
-    const std::size_t blocks = threads ? gridbracket::blockCount(N, 1 << 14) : 1;
-    gridbracket::forEachBlock(N, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
+    const std::size_t blocks = threads ? host::blockCount(N, 1 << 14) : 1;
+    host::forEachBlock(N, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
       gridbracket::bracketAll(static_cast<int>(e - b), q.x.data() + b, q.grid.data(), m, how, idx.data() + b,
                               w.data() + b);
     });
@@ -106,11 +103,11 @@ void ringpathFast(benchmark::State& st, int n, int p, bool threads) {
   for (auto _ : st) {
     ringpath::discountVector(n, R, W.data());
     ringpath::spendingFactors(n, G / R, F.data());
-    const std::size_t blocks = threads ? ringpath::blockCount(p, 1) : 1;
+    const std::size_t blocks = threads ? host::blockCount(p, 1) : 1;
     const int width = std::min(n, ringpath::kTermCap) + 1, points = ringpath::recomputePoints(n);
     std::vector<Vec> At(blocks, Vec(n + 1)), Ct(blocks, Vec(n)), rows(blocks, Vec(std::size_t(points) * width));
     std::vector<std::vector<int>> stamp(blocks, std::vector<int>(points));
-    ringpath::forEachBlock(p, blocks, [&](std::size_t b, std::size_t begin, std::size_t end) {
+    host::forEachBlock(p, blocks, [&](std::size_t b, std::size_t begin, std::size_t end) {
       ringpath::SegmentTotals totals{n, nullptr, W.data(), rows[b].data(), stamp[b].data(), 0, 0};
       for (std::size_t j = begin; j < end; ++j) {
         const double* X = Y.data() + j * n;
@@ -147,8 +144,8 @@ void ringsmoothFast(benchmark::State& st, int n, int p, bool threads) {
   Vec W(n), A(Y.size()), k(p), v(p);
   ringsmooth::discountVector(n, R, W.data());
   for (auto _ : st) {
-    const std::size_t blocks = threads ? ringsmooth::blockCount(p, 1) : 1;
-    ringsmooth::forEachBlock(p, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
+    const std::size_t blocks = threads ? host::blockCount(p, 1) : 1;
+    host::forEachBlock(p, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
       for (std::size_t j = b; j < e; ++j) {
         int kk = 0;
         v[j] = ringsmooth::peakValue(n, Y.data() + j * n, W.data(), R, &kk);
@@ -206,8 +203,8 @@ void focbisectFast(benchmark::State& st, int N, int ns, int m, bool threads) {
   Vec c(N), resid(N);
   for (auto _ : st) {
     const bool ordered = m > 16 && focbisect::isOrdered(a.grid.data(), m);  // as focbisect.cpp
-    const std::size_t blocks = threads ? focbisect::blockCount(N, 512) : 1;
-    focbisect::forEachBlock(N, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
+    const std::size_t blocks = threads ? host::blockCount(N, 512) : 1;
+    host::forEachBlock(N, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
       for (std::size_t i = b; i < e; ++i) {
         const int s = static_cast<int>(a.state[i] - 1.0);
         c[i] = ordered ? focbisect::bisectConsumptionOrdered(a.lo[i], a.hi[i], a.Cn.data(), a.grid.data(), s, a.P.data(),

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "focbisect/bisect.hpp"
-#include "focbisect/workers.hpp"
+#include "host/workers.hpp"
 #include "host/gateway.hpp"
 
 namespace {
@@ -167,7 +167,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const bool ordered = m > kScanUpTo && focbisect::isOrdered(grid.data, m);
   // Agents are independent: blocks of them may run on threads of their own
   // (RINGTOOLS_THREADS); every check is done and every result created above.
-  focbisect::forEachBlock(n, focbisect::blockCount(n, kMinAgentsPerWorker), [&](std::size_t, std::size_t begin,
+  host::forEachBlock(n, host::blockCount(n, kMinAgentsPerWorker), [&](std::size_t, std::size_t begin,
                                                                                  std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (held[i]) {

@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "gridbracket/bracket.hpp"
-#include "gridbracket/workers.hpp"
+#include "host/workers.hpp"
 #include "host/gateway.hpp"
 
 namespace {
@@ -52,7 +52,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // it allows gives the same intervals as the scan from grid[0].
   const gridbracket::Search how = gridbracket::chooseSearch(x.data, n, grid.data, m);
   const std::size_t count = static_cast<std::size_t>(n);
-  gridbracket::forEachBlock(count, gridbracket::blockCount(count, kMinQueriesPerWorker),
+  host::forEachBlock(count, host::blockCount(count, kMinQueriesPerWorker),
                             [&](std::size_t, std::size_t begin, std::size_t end) {
                               gridbracket::bracketAll(static_cast<int>(end - begin), x.data + begin, grid.data, m, how,
                                                       idx + begin, w ? w + begin : nullptr);

@@ -21,7 +21,7 @@
 #include "host/gateway.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/ring.hpp"
-#include "ringpath/workers.hpp"
+#include "host/workers.hpp"
 
 namespace {
 enum Input { IN_Y, IN_R, IN_BETA, IN_SIGMA, IN_COUNT };
@@ -81,7 +81,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // thread starts. Warnings are noted per profile and printed afterwards, in
   // column order, from this thread.
   const std::size_t profiles = static_cast<std::size_t>(p);
-  const std::size_t blocks = ringpath::blockCount(profiles, minProfilesPerWorker(n));
+  const std::size_t blocks = host::blockCount(profiles, minProfilesPerWorker(n));
   const std::size_t width = (n < ringpath::kTermCap ? n : ringpath::kTermCap) + 1;
   const int points = ringpath::recomputePoints(n);
   std::vector<Scratch> scratch(blocks);
@@ -93,7 +93,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   std::vector<char> warned(profiles, 0);
 
-  ringpath::forEachBlock(profiles, blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+  host::forEachBlock(profiles, blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
     Scratch& sc = scratch[block];
     ringpath::SegmentTotals totals{n, nullptr, W.data(), sc.totals.data(), sc.stamp.data(), 0, 0};
     for (std::size_t j = begin; j < end; ++j) {

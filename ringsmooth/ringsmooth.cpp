@@ -16,7 +16,7 @@
 
 #include "host/gateway.hpp"
 #include "ringsmooth/smooth.hpp"
-#include "ringsmooth/workers.hpp"
+#include "host/workers.hpp"
 
 namespace {
 enum Input { IN_Y, IN_R, IN_COUNT };
@@ -59,7 +59,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const double sums = static_cast<double>(n < ringsmooth::kTermCap ? n : ringsmooth::kTermCap);
   const double perProfile = n * (2.0 + sums / ringsmooth::kReanchorEvery + sums / ringsmooth::kConsumptionEvery);
   const std::size_t minProfiles = static_cast<std::size_t>(kMinWorkPerWorker / perProfile) + 1;
-  ringsmooth::forEachBlock(p, ringsmooth::blockCount(p, minProfiles), [&](std::size_t, std::size_t begin, std::size_t end) {
+  host::forEachBlock(p, host::blockCount(p, minProfiles), [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t j = begin; j < end; ++j) {
       const double* X = Y.data + j * Y.rows;
       double* path = A + j * Y.rows;

@@ -1,10 +1,14 @@
-function built = build_toolbox(outdir)
+function built = build_toolbox(outdir, threads)
 % BUILD_TOOLBOX  Compile the toolbox's MEX files with this host's own compiler.
 %
 %   build_toolbox          builds ringpath, ringsmooth, focbisect and
 %                          gridbracket into this folder, beside their help files
 %   build_toolbox(outdir)  builds them into outdir (created if missing); copy
 %                          the help files (ringpath.m, ...) beside them there
+%   build_toolbox(outdir, true)  builds the threaded variant: independent
+%                          profiles, agents or query points of one call are
+%                          split across the machine's cores (std::thread); the
+%                          results are the same bits as the default build
 %   built = build_toolbox(...) returns the paths of the files built
 %
 %   Run it once after downloading the toolbox, in MATLAB or in Octave; it
@@ -22,6 +26,9 @@ function built = build_toolbox(outdir)
   if nargin < 1 || isempty(outdir)
     outdir = here;
   end
+  if nargin < 2 || isempty(threads)
+    threads = false;
+  end
   if ~exist(outdir, 'dir')
     mkdir(outdir);
   end
@@ -33,9 +40,9 @@ function built = build_toolbox(outdir)
     source = fullfile(root, name, [name '.cpp']);
     if in_octave
       target = fullfile(outdir, [name '.mex']);
-      build_with_mkoctfile(root, source, target);
+      build_with_mkoctfile(root, source, target, threads);
     else
-      build_with_matlab_mex(root, source, outdir);
+      build_with_matlab_mex(root, source, outdir, threads);
       target = fullfile(outdir, [name '.' mexext]);
     end
     built{end + 1} = target; %#ok<AGROW>
@@ -43,25 +50,35 @@ function built = build_toolbox(outdir)
   end
 end
 
-function build_with_mkoctfile(root, source, target)
+function build_with_mkoctfile(root, source, target, threads)
   % mkoctfile reads its compiler flags from the environment.
   old = getenv('CXXFLAGS');
   flags = strtrim(mkoctfile('-p', 'CXXFLAGS'));
   setenv('CXXFLAGS', [flags ' -std=c++17 -ffp-contract=off']);
   cleanup = onCleanup(@() setenv('CXXFLAGS', old));
-  [output, status] = mkoctfile('--mex', ['-I' root], '-o', target, source);
+  options = {'--mex', ['-I' root]};
+  if threads
+    options = [options {'-DRINGTOOLS_THREADS=1', '-pthread'}];
+  end
+  [output, status] = mkoctfile(options{:}, '-o', target, source);
   if status ~= 0
     error('build_toolbox:failed', 'building %s failed:\n%s', source, output);
   end
 end
 
-function build_with_matlab_mex(root, source, outdir)
+function build_with_matlab_mex(root, source, outdir, threads)
   % The separate-complex API (-R2017b): every input is reached through mxGetPr,
   % mxGetData or mxGetLogicals after its class has been checked.
   if ispc
     flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
   else
     flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
+  end
+  if threads
+    flags{end + 1} = '-DRINGTOOLS_THREADS=1';
+    if ~ispc
+      flags{end + 1} = 'LDFLAGS=$LDFLAGS -pthread';
+    end
   end
   mex('-R2017b', ['-I' root], flags{:}, '-outdir', outdir, source);
 end

@@ -11,7 +11,7 @@ rm -rf "$dir"
 mkdir -p "$dir/inst" "$dir/src/host"
 cp "$root"/package/{DESCRIPTION,INDEX,COPYING,post_install.m} "$dir/"
 cp "$root/package/src/Makefile" "$dir/src/"
-cp "$root/host/gateway.hpp" "$dir/src/host/"
+cp "$root"/host/*.hpp "$dir/src/host/"
 for p in ringpath ringsmooth focbisect gridbracket; do
   mkdir -p "$dir/src/$p"
   cp "$root/$p"/*.cpp "$root/$p"/*.hpp "$dir/src/$p/"

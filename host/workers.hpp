@@ -1,7 +1,8 @@
-// Independent items (here: agents) split across threads in
-// the threaded build; one block on the calling thread otherwise.
-#ifndef RINGTOOLS_FOCBISECT_WORKERS_HPP
-#define RINGTOOLS_FOCBISECT_WORKERS_HPP
+// Independent items (profiles, agents, query points) split across threads in
+// the threaded build; one block on the calling thread otherwise. Header-only,
+// like the rest of host/, so each plug-in carries its own copy.
+#ifndef RINGTOOLS_HOST_WORKERS_HPP
+#define RINGTOOLS_HOST_WORKERS_HPP
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +13,7 @@
 #include <vector>
 #endif
 
-namespace focbisect {
+namespace host {
 
 // More threads than this gain nothing for a call that MATLAB waits on.
 constexpr std::size_t kMaxWorkers = 64;
@@ -56,6 +57,6 @@ void forEachBlock(std::size_t count, std::size_t blocks, Body body) {
 #endif
 }
 
-}  // namespace focbisect
+}  // namespace host
 
 #endif
