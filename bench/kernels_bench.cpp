@@ -19,9 +19,9 @@
 
 #include "focbisect/bisect.hpp"
 #include "focbisect/reference.hpp"
-#include "host/workers.hpp"
 #include "gridbracket/bracket.hpp"
 #include "gridbracket/reference.hpp"
+#include "host/workers.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
 #include "ringpath/ring.hpp"
@@ -207,10 +207,10 @@ void focbisectFast(benchmark::State& st, int N, int ns, int m, bool threads) {
     host::forEachBlock(N, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
       for (std::size_t i = b; i < e; ++i) {
         const int s = static_cast<int>(a.state[i] - 1.0);
-        c[i] = ordered ? focbisect::bisectConsumptionOrdered(a.lo[i], a.hi[i], a.Cn.data(), a.grid.data(), s, a.P.data(),
-                                                             ns, m, a.cash[i], bR, 2.0, &resid[i])
-                       : focbisect::bisectConsumption(a.lo[i], a.hi[i], a.Cn.data(), a.grid.data(), s, a.P.data(), ns, m,
-                                                      a.cash[i], bR, 2.0, &resid[i]);
+        c[i] = ordered ? focbisect::bisectConsumptionOrdered(a.lo[i], a.hi[i], a.Cn.data(), a.grid.data(), s,
+                                                             a.P.data(), ns, m, a.cash[i], bR, 2.0, &resid[i])
+                       : focbisect::bisectConsumption(a.lo[i], a.hi[i], a.Cn.data(), a.grid.data(), s, a.P.data(), ns,
+                                                      m, a.cash[i], bR, 2.0, &resid[i]);
       }
     });
     benchmark::DoNotOptimize(c.data());

@@ -84,7 +84,8 @@ inline double bisectWith(Bracket bracket, double lo, double hi, const double* Cn
   return c;
 }
 
-// Consumption in [lo, hi] meeting the condition above by at most 100 bisections (the last midpoint); *resid = imbalance left, 0 once below 1e-6.
+// Consumption in [lo, hi] meeting the condition above by at most 100 bisections (the last midpoint); *resid = imbalance
+// left, 0 once below 1e-6.
 inline double bisectConsumption(double lo, double hi, const double* Cn, const double* grid, int s, const double* P,
                                 int ns, int m, double cash, double bR, double sigma, double* resid) {
   return bisectWith(bracketBelow, lo, hi, Cn, grid, s, P, ns, m, cash, bR, sigma, resid);

@@ -16,8 +16,6 @@
 //   in 8  par    >= 5 elements  ns, m (both truncated toward zero), beta, r, sigma; the rest ignored
 //   out 0 c      1 x N          consumption
 //   out 1 resid  1 x N          0 when converged, the imbalance left after 100 bisections, -1 for a held agent
-#include "mex.h"
-
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -25,8 +23,9 @@
 #include <string>
 
 #include "focbisect/bisect.hpp"
-#include "host/workers.hpp"
 #include "host/gateway.hpp"
+#include "host/workers.hpp"
+#include "mex.h"
 
 namespace {
 enum Input { IN_LO, IN_HI, IN_HELD, IN_CNEXT, IN_GRID, IN_STATE, IN_P, IN_CASH, IN_PAR, IN_COUNT };
@@ -70,18 +69,30 @@ class HeldFlags {
 
   bool operator[](std::size_t i) const {
     switch (cls_) {
-      case mxLOGICAL_CLASS: return positive<mxLogical>(data_, i);  // bool in MATLAB, unsigned char in Octave
-      case mxDOUBLE_CLASS: return positive<double>(data_, i);
-      case mxSINGLE_CLASS: return positive<float>(data_, i);
-      case mxINT8_CLASS: return positive<signed char>(data_, i);
-      case mxUINT8_CLASS: return positive<unsigned char>(data_, i);
-      case mxINT16_CLASS: return positive<short>(data_, i);
-      case mxUINT16_CLASS: return positive<unsigned short>(data_, i);
-      case mxINT32_CLASS: return positive<int>(data_, i);
-      case mxUINT32_CLASS: return positive<unsigned int>(data_, i);
-      case mxINT64_CLASS: return positive<long long>(data_, i);
-      case mxUINT64_CLASS: return positive<unsigned long long>(data_, i);
-      default: return false;  // refused by the constructor
+      case mxLOGICAL_CLASS:
+        return positive<mxLogical>(data_, i);  // bool in MATLAB, unsigned char in Octave
+      case mxDOUBLE_CLASS:
+        return positive<double>(data_, i);
+      case mxSINGLE_CLASS:
+        return positive<float>(data_, i);
+      case mxINT8_CLASS:
+        return positive<signed char>(data_, i);
+      case mxUINT8_CLASS:
+        return positive<unsigned char>(data_, i);
+      case mxINT16_CLASS:
+        return positive<short>(data_, i);
+      case mxUINT16_CLASS:
+        return positive<unsigned short>(data_, i);
+      case mxINT32_CLASS:
+        return positive<int>(data_, i);
+      case mxUINT32_CLASS:
+        return positive<unsigned int>(data_, i);
+      case mxINT64_CLASS:
+        return positive<long long>(data_, i);
+      case mxUINT64_CLASS:
+        return positive<unsigned long long>(data_, i);
+      default:
+        return false;  // refused by the constructor
     }
   }
 
@@ -95,8 +106,8 @@ class HeldFlags {
 // A count read from par, truncated toward zero, or the call ends.
 int truncatedCount(const host::Gateway& g, double v, const char* what, int least) {
   if (!(v >= least && v < static_cast<double>(INT_MAX) + 1.0))
-    g.fail(host::Reason::Value, "%s is %s; expected a value that truncates toward zero to %d .. %d.", what, shown(v).c_str(), least,
-           INT_MAX);
+    g.fail(host::Reason::Value, "%s is %s; expected a value that truncates toward zero to %d .. %d.", what,
+           shown(v).c_str(), least, INT_MAX);
   return static_cast<int>(v);
 }
 
@@ -126,8 +137,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // A row or a column of agents alike.
   const std::size_t n = lo.cols == 1 ? lo.rows : lo.cols;
   if (lo.count < n)
-    g.fail(host::Reason::Size, "lo (argument 1) has %zu columns but no rows; expected a row or column vector of agents.",
-           lo.cols);
+    g.fail(host::Reason::Size,
+           "lo (argument 1) has %zu columns but no rows; expected a row or column vector of agents.", lo.cols);
   requireElements(g, hi.count, n, IN_HI, "hi", "one per agent, as in lo");
   requireElements(g, held.count, n, IN_HELD, "held", "one per agent, as in lo");
   requireElements(g, state.count, n, IN_STATE, "state", "one per agent, as in lo");
@@ -167,8 +178,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const bool ordered = m > kScanUpTo && focbisect::isOrdered(grid.data, m);
   // Agents are independent: blocks of them may run on threads of their own
   // (RINGTOOLS_THREADS); every check is done and every result created above.
-  host::forEachBlock(n, host::blockCount(n, kMinAgentsPerWorker), [&](std::size_t, std::size_t begin,
-                                                                                 std::size_t end) {
+  host::forEachBlock(n, host::blockCount(n, kMinAgentsPerWorker), [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (held[i]) {
         c[i] = cash.data[i];  // at the borrowing limit: consume all cash on hand

@@ -6,13 +6,12 @@
 //   in 1  grid  1 x m   grid points, increasing (not checked); m = number of columns
 //   out 0 idx   1 x N   left grid index, 1 .. m-1
 //   out 1 w     1 x N   weight of the left point (1 there, 0 at the right point)
-#include "mex.h"
-
 #include <cstddef>
 
 #include "gridbracket/bracket.hpp"
-#include "host/workers.hpp"
 #include "host/gateway.hpp"
+#include "host/workers.hpp"
+#include "mex.h"
 
 namespace {
 enum Input { IN_X, IN_GRID, IN_COUNT };
@@ -36,7 +35,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (n > 0) {
     if (m < 2)
       g.fail(host::Reason::Size,
-             "grid (argument 2) must be a row vector of at least 2 points; got %zu-by-%zu (points are counted by columns).",
+             "grid (argument 2) must be a row vector of at least 2 points; got %zu-by-%zu (points are counted by "
+             "columns).",
              grid.rows, grid.cols);
     if (grid.cols > grid.count)
       g.fail(host::Reason::Size, "grid (argument 2) has %zu columns but no rows; expected a 1-by-m row vector.",
@@ -53,8 +53,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const gridbracket::Search how = gridbracket::chooseSearch(x.data, n, grid.data, m);
   const std::size_t count = static_cast<std::size_t>(n);
   host::forEachBlock(count, host::blockCount(count, kMinQueriesPerWorker),
-                            [&](std::size_t, std::size_t begin, std::size_t end) {
-                              gridbracket::bracketAll(static_cast<int>(end - begin), x.data + begin, grid.data, m, how,
-                                                      idx + begin, w ? w + begin : nullptr);
-                            });
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                       gridbracket::bracketAll(static_cast<int>(end - begin), x.data + begin, grid.data, m, how,
+                                               idx + begin, w ? w + begin : nullptr);
+                     });
 }

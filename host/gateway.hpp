@@ -9,8 +9,6 @@
 #ifndef RINGTOOLS_HOST_GATEWAY_HPP
 #define RINGTOOLS_HOST_GATEWAY_HPP
 
-#include "mex.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
@@ -18,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "mex.h"
 
 namespace host {
 
@@ -32,11 +32,16 @@ enum class Reason {
 
 inline const char* reasonName(Reason r) {
   switch (r) {
-    case Reason::InputCount: return "nrhs";
-    case Reason::ResultCount: return "nlhs";
-    case Reason::Class: return "class";
-    case Reason::Size: return "size";
-    case Reason::Value: return "value";
+    case Reason::InputCount:
+      return "nrhs";
+    case Reason::ResultCount:
+      return "nlhs";
+    case Reason::Class:
+      return "class";
+    case Reason::Size:
+      return "size";
+    case Reason::Value:
+      return "value";
   }
   return "error";
 }
@@ -102,7 +107,8 @@ class Gateway {
   // The first element of a real, full double input that has at least one.
   double scalar(int slot, const char* name) const {
     Matrix m = doubles(slot, name);
-    if (m.count == 0) fail(Reason::Size, "%s (argument %d) must have at least one element; got an empty array.", name, slot + 1);
+    if (m.count == 0)
+      fail(Reason::Size, "%s (argument %d) must have at least one element; got an empty array.", name, slot + 1);
     return m.data[0];
   }
 

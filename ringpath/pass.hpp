@@ -227,8 +227,8 @@ inline int longestAccepted(int n, const int* L, int count, const double* X, int 
 
 // planPass(n, X, k, W, R, G, Aout, Cout, Atmp, Ctmp) from the tables: the same
 // pass (Atmp and Ctmp may differ where only plans that failed wrote).
-inline void planPassTabled(int n, const double* X, int k, double R, double G, const double* F,
-                           SegmentTotals& totals, double* Aout, double* Cout, double* Atmp, double* Ctmp) {
+inline void planPassTabled(int n, const double* X, int k, double R, double G, const double* F, SegmentTotals& totals,
+                           double* Aout, double* Cout, double* Atmp, double* Ctmp) {
   Aout[0] = 0.0;
   int t = 0;
   int pos = k;

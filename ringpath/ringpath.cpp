@@ -11,17 +11,16 @@
 //                          pass order; row n: assets after the last period
 //   out 1 C      n x p     consumption in each period of the pass
 //   out 2 k      1 x p     1-based position of the pass's first period
-#include "mex.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "host/gateway.hpp"
+#include "host/workers.hpp"
+#include "mex.h"
 #include "ringpath/pass.hpp"
 #include "ringpath/ring.hpp"
-#include "host/workers.hpp"
 
 namespace {
 enum Input { IN_Y, IN_R, IN_BETA, IN_SIGMA, IN_COUNT };
@@ -57,9 +56,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // Profiles need at least one period: the discount vector starts with W[0]
   // and the first start is taken modulo n.
   if (p > 0 && n == 0)
-    g.fail(host::Reason::Size,
-           "Y (argument 1) has %zu columns but no rows; expected an n-by-p matrix of income profiles with n >= 1 periods.",
-           Y.cols);
+    g.fail(
+        host::Reason::Size,
+        "Y (argument 1) has %zu columns but no rows; expected an n-by-p matrix of income profiles with n >= 1 periods.",
+        Y.cols);
 
   const std::size_t rows = Y.rows;
   double* A = g.result(OUT_A, rows + 1, Y.cols);

@@ -8,15 +8,14 @@
 //   out 0 A     n x p   assets at the start of each period, profile order; 0 at the peak
 //   out 1 k     1 x p   1-based peak position (1 when no value exceeds 0)
 //   out 2 v     1 x p   largest perpetual value (0 when none exceeds 0)
-#include "mex.h"
-
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "host/gateway.hpp"
-#include "ringsmooth/smooth.hpp"
 #include "host/workers.hpp"
+#include "mex.h"
+#include "ringsmooth/smooth.hpp"
 
 namespace {
 enum Input { IN_Y, IN_R, IN_COUNT };

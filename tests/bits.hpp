@@ -3,12 +3,12 @@
 #ifndef RINGTOOLS_TESTS_BITS_HPP
 #define RINGTOOLS_TESTS_BITS_HPP
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace testbits {
 
@@ -26,8 +26,8 @@ inline ::testing::AssertionResult bitsEqual(const std::vector<double>& actual, c
     return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
   for (std::size_t i = 0; i < actual.size(); ++i)
     if (!sameBits(actual[i], expected[i]))
-      return ::testing::AssertionFailure() << "element " << i << " is " << std::hexfloat << actual[i] << ", expected "
-                                           << expected[i];
+      return ::testing::AssertionFailure()
+             << "element " << i << " is " << std::hexfloat << actual[i] << ", expected " << expected[i];
   return ::testing::AssertionSuccess();
 }
 

@@ -34,7 +34,7 @@ first=""
 status=0
 for b in "${builds[@]}"; do
   read -r cxx flags <<<"$b"
-  name="$(echo "$b" | tr ' =+' '_pp')"
+  name="$(echo "$b" | tr ' =+' '__x')"
   # shellcheck disable=SC2086
   compile "$name" "$cxx" $flags
   if [ -z "$first" ]; then

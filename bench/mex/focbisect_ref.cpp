@@ -2,12 +2,11 @@
 // the straightforward transcription of tests/focbisect/reference.hpp as a MEX
 // file, for the benchmarks only. Inputs are trusted: held is a logical array,
 // the others real doubles of the sizes focbisect expects.
-#include "mex.h"
-
 #include <algorithm>
 #include <vector>
 
 #include "focbisect/reference.hpp"
+#include "mex.h"
 
 namespace {
 std::vector<double> all(const mxArray* a) {

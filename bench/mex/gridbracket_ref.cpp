@@ -1,11 +1,10 @@
 // [idx, w] = gridbracket_ref(x, grid): the straightforward scan of
 // tests/gridbracket/reference.hpp as a MEX file, for the benchmarks only.
 // Inputs are trusted (real double row vectors, grid of at least 2 points).
-#include "mex.h"
-
 #include <vector>
 
 #include "gridbracket/reference.hpp"
+#include "mex.h"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 2) mexErrMsgIdAndTxt("gridbracket_ref:nrhs", "Two input arguments required.");

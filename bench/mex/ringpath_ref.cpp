@@ -1,11 +1,10 @@
 // [A, C, k] = ringpath_ref(Y, R, beta, sigma): the straightforward
 // transcription of tests/ringpath/reference.hpp as a MEX file, for the
 // benchmarks only. Inputs are trusted (real doubles, Y with at least one row).
-#include "mex.h"
-
 #include <algorithm>
 #include <vector>
 
+#include "mex.h"
 #include "ringpath/reference.hpp"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -1,11 +1,10 @@
 // [A, k, v] = ringsmooth_ref(Y, R): the straightforward transcription of
 // tests/ringsmooth/reference.hpp as a MEX file, for the benchmarks only.
 // Inputs are trusted (real double Y with at least one row, R > 1).
-#include "mex.h"
-
 #include <algorithm>
 #include <vector>
 
+#include "mex.h"
 #include "ringsmooth/reference.hpp"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

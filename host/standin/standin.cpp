@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 struct StandinArray {
@@ -39,12 +39,26 @@ void noteHostCall() {
 
 std::size_t elementSize(mxClassID cls) {
   switch (cls) {
-    case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
-    case mxSINGLE_CLASS: case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
-    case mxINT16_CLASS: case mxUINT16_CLASS: case mxCHAR_CLASS: return 2;
-    case mxINT8_CLASS: case mxUINT8_CLASS: case mxLOGICAL_CLASS: return 1;
-    case mxCELL_CLASS: return sizeof(mxArray*);
-    default: return 1;
+    case mxDOUBLE_CLASS:
+    case mxINT64_CLASS:
+    case mxUINT64_CLASS:
+      return 8;
+    case mxSINGLE_CLASS:
+    case mxINT32_CLASS:
+    case mxUINT32_CLASS:
+      return 4;
+    case mxINT16_CLASS:
+    case mxUINT16_CLASS:
+    case mxCHAR_CLASS:
+      return 2;
+    case mxINT8_CLASS:
+    case mxUINT8_CLASS:
+    case mxLOGICAL_CLASS:
+      return 1;
+    case mxCELL_CLASS:
+      return sizeof(mxArray*);
+    default:
+      return 1;
   }
 }
 
@@ -108,22 +122,38 @@ mxClassID mxGetClassID(const mxArray* a) {
 const char* mxGetClassName(const mxArray* a) {
   noteHostCall();
   switch (a->cls) {
-    case mxCELL_CLASS: return "cell";
-    case mxSTRUCT_CLASS: return "struct";
-    case mxLOGICAL_CLASS: return "logical";
-    case mxCHAR_CLASS: return "char";
-    case mxDOUBLE_CLASS: return "double";
-    case mxSINGLE_CLASS: return "single";
-    case mxINT8_CLASS: return "int8";
-    case mxUINT8_CLASS: return "uint8";
-    case mxINT16_CLASS: return "int16";
-    case mxUINT16_CLASS: return "uint16";
-    case mxINT32_CLASS: return "int32";
-    case mxUINT32_CLASS: return "uint32";
-    case mxINT64_CLASS: return "int64";
-    case mxUINT64_CLASS: return "uint64";
-    case mxFUNCTION_CLASS: return "function_handle";
-    default: return "unknown";
+    case mxCELL_CLASS:
+      return "cell";
+    case mxSTRUCT_CLASS:
+      return "struct";
+    case mxLOGICAL_CLASS:
+      return "logical";
+    case mxCHAR_CLASS:
+      return "char";
+    case mxDOUBLE_CLASS:
+      return "double";
+    case mxSINGLE_CLASS:
+      return "single";
+    case mxINT8_CLASS:
+      return "int8";
+    case mxUINT8_CLASS:
+      return "uint8";
+    case mxINT16_CLASS:
+      return "int16";
+    case mxUINT16_CLASS:
+      return "uint16";
+    case mxINT32_CLASS:
+      return "int32";
+    case mxUINT32_CLASS:
+      return "uint32";
+    case mxINT64_CLASS:
+      return "int64";
+    case mxUINT64_CLASS:
+      return "uint64";
+    case mxFUNCTION_CLASS:
+      return "function_handle";
+    default:
+      return "unknown";
   }
 }
 bool mxIsDouble(const mxArray* a) { return mxGetClassID(a) == mxDOUBLE_CLASS; }
@@ -281,17 +311,38 @@ Array numeric(mxClassID cls, std::size_t m, std::size_t n, const std::vector<dou
   for (std::size_t i = 0; i < std::min(colMajor.size(), m * n); ++i) {
     const double v = colMajor[i];
     switch (cls) {
-      case mxDOUBLE_CLASS: static_cast<double*>(d)[i] = v; break;
-      case mxSINGLE_CLASS: static_cast<float*>(d)[i] = static_cast<float>(v); break;
-      case mxINT8_CLASS: static_cast<std::int8_t*>(d)[i] = saturate<std::int8_t>(v); break;
-      case mxUINT8_CLASS: static_cast<std::uint8_t*>(d)[i] = saturate<std::uint8_t>(v); break;
-      case mxINT16_CLASS: static_cast<std::int16_t*>(d)[i] = saturate<std::int16_t>(v); break;
-      case mxUINT16_CLASS: static_cast<std::uint16_t*>(d)[i] = saturate<std::uint16_t>(v); break;
-      case mxINT32_CLASS: static_cast<std::int32_t*>(d)[i] = saturate<std::int32_t>(v); break;
-      case mxUINT32_CLASS: static_cast<std::uint32_t*>(d)[i] = saturate<std::uint32_t>(v); break;
-      case mxINT64_CLASS: static_cast<std::int64_t*>(d)[i] = saturate<std::int64_t>(v); break;
-      case mxUINT64_CLASS: static_cast<std::uint64_t*>(d)[i] = saturate<std::uint64_t>(v); break;
-      default: break;
+      case mxDOUBLE_CLASS:
+        static_cast<double*>(d)[i] = v;
+        break;
+      case mxSINGLE_CLASS:
+        static_cast<float*>(d)[i] = static_cast<float>(v);
+        break;
+      case mxINT8_CLASS:
+        static_cast<std::int8_t*>(d)[i] = saturate<std::int8_t>(v);
+        break;
+      case mxUINT8_CLASS:
+        static_cast<std::uint8_t*>(d)[i] = saturate<std::uint8_t>(v);
+        break;
+      case mxINT16_CLASS:
+        static_cast<std::int16_t*>(d)[i] = saturate<std::int16_t>(v);
+        break;
+      case mxUINT16_CLASS:
+        static_cast<std::uint16_t*>(d)[i] = saturate<std::uint16_t>(v);
+        break;
+      case mxINT32_CLASS:
+        static_cast<std::int32_t*>(d)[i] = saturate<std::int32_t>(v);
+        break;
+      case mxUINT32_CLASS:
+        static_cast<std::uint32_t*>(d)[i] = saturate<std::uint32_t>(v);
+        break;
+      case mxINT64_CLASS:
+        static_cast<std::int64_t*>(d)[i] = saturate<std::int64_t>(v);
+        break;
+      case mxUINT64_CLASS:
+        static_cast<std::uint64_t*>(d)[i] = saturate<std::uint64_t>(v);
+        break;
+      default:
+        break;
     }
   }
   return a;

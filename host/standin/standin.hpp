@@ -3,11 +3,11 @@
 #ifndef RINGTOOLS_STANDIN_HPP
 #define RINGTOOLS_STANDIN_HPP
 
-#include "mex.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "mex.h"
 
 namespace standin {
 
@@ -26,11 +26,11 @@ using Array = std::unique_ptr<mxArray, ArrayDeleter>;
 
 struct Outcome {
   bool failed = false;
-  std::string id;       // error identifier ("" for mexErrMsgTxt)
-  std::string message;  // error text
-  std::string printed;  // everything the call sent to mexPrintf
-  std::vector<Array> results;  // one per slot 0 .. max(nlhs,1)-1; null where none was stored
-  long arraysAliveAtError = 0;  // arrays the call had created when it failed
+  std::string id;                  // error identifier ("" for mexErrMsgTxt)
+  std::string message;             // error text
+  std::string printed;             // everything the call sent to mexPrintf
+  std::vector<Array> results;      // one per slot 0 .. max(nlhs,1)-1; null where none was stored
+  long arraysAliveAtError = 0;     // arrays the call had created when it failed
   bool offThreadHostCall = false;  // a host function was called from another thread
 
   const mxArray* result(int slot) const { return results.at(static_cast<std::size_t>(slot)).get(); }

@@ -1,13 +1,14 @@
 // focbisect kernels: the interval search and the bisection on the first-order
 // condition, called directly.
+#include "focbisect/bisect.hpp"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "bits.hpp"
-#include "focbisect/bisect.hpp"
 #include "focbisect/reference.hpp"
 
 namespace {
@@ -21,9 +22,8 @@ TEST(FocbisectBracketBelow, PointsOnTheGridStayInTheIntervalToTheirLeft) {
     double x;
     int l;
   } cases[] = {
-      {-inf, 0}, {-1, 0}, {0, 0}, {0.25, 0}, {0.5, 0},  // grid[1] itself: interval 0 (strict comparison)
-      {0.7, 1},  {1, 1},  {1.5, 2}, {1.7, 3}, {2, 3},   {5, 3}, {inf, 3},
-      {nan, 0},  // no comparison holds
+      {-inf, 0}, {-1, 0}, {0, 0},   {0.25, 0}, {0.5, 0},  // grid[1] itself: interval 0 (strict comparison)
+      {0.7, 1},  {1, 1},  {1.5, 2}, {1.7, 3},  {2, 3},   {5, 3}, {inf, 3}, {nan, 0},  // no comparison holds
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
@@ -68,7 +68,7 @@ TEST(FocbisectBisectConsumption, WorkedEconomy) {
     SCOPED_TRACE(c.name);
     double resid = nan;
     const double got = e.solve(0.01, c.cash, c.s, c.cash, &resid);
-    EXPECT_NEAR(got, c.c, 5e-3);  // the values are given to three digits
+    EXPECT_NEAR(got, c.c, 5e-3);                           // the values are given to three digits
     EXPECT_TRUE(testbits::sameBits(resid, 0.0)) << resid;  // +0, not -0
   }
 }

@@ -1,12 +1,12 @@
 // focbisect's interval search by halving on ordered grids, and the threaded
 // build, against the straightforward transcription.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bits.hpp"
 #include "focbisect/bisect.hpp"
@@ -28,7 +28,7 @@ TEST(FocbisectOrder, OnlyNonDecreasingGridsWithoutNaNAreOrdered) {
   struct Case {
     Vec grid;
     bool ordered;
-  } cases[] = {{{0, 1}, true},      {{0, 0, 1, 1}, true}, {{-inf, 0, inf}, true}, {{0, 2, 1}, false},
+  } cases[] = {{{0, 1}, true},       {{0, 0, 1, 1}, true}, {{-inf, 0, inf}, true}, {{0, 2, 1}, false},
                {{0, nan, 1}, false}, {{nan, 0, 1}, false}, {{1, 0}, false}};
   for (const Case& c : cases)
     EXPECT_EQ(focbisect::isOrdered(c.grid.data(), static_cast<int>(c.grid.size())), c.ordered);
@@ -78,7 +78,8 @@ Economy economy(int ns, int m, bool ordered, std::mt19937_64& rng) {
   }
   if (!ordered) std::swap(e.grid[m / 3], e.grid[2 * m / 3]);
   for (int j = 0; j < ns; ++j)
-    for (int l = 0; l < m; ++l) e.Cn[j + static_cast<std::size_t>(l) * ns] = 0.3 + 0.05 * l * (20.0 / m) + 0.1 * j + 0.01 * u(rng);
+    for (int l = 0; l < m; ++l)
+      e.Cn[j + static_cast<std::size_t>(l) * ns] = 0.3 + 0.05 * l * (20.0 / m) + 0.1 * j + 0.01 * u(rng);
   for (int s = 0; s < ns; ++s) {
     double total = 0;
     for (int j = 0; j < ns; ++j) total += e.P[s + static_cast<std::size_t>(j) * ns] = 0.1 + u(rng);
@@ -100,8 +101,8 @@ TEST(FocbisectOrder, OrderedBisectionGivesTheTranscriptionsBits) {
       const double lo = agent == 1 ? nan : 0.01, hi = agent == 2 ? lo : cash;
       const int s = static_cast<int>(rng() % ns);
       double r1 = -7, r2 = -7;
-      const double c1 =
-          focbisect::bisectConsumptionOrdered(lo, hi, e.Cn.data(), e.grid.data(), s, e.P.data(), ns, m, cash, bR, sigma, &r1);
+      const double c1 = focbisect::bisectConsumptionOrdered(lo, hi, e.Cn.data(), e.grid.data(), s, e.P.data(), ns, m,
+                                                            cash, bR, sigma, &r1);
       const double c2 = reference::bisectConsumption(lo, hi, e.Cn, e.grid, s, e.P, ns, m, cash, bR, sigma, r2);
       ASSERT_TRUE(sameBits(c1, c2)) << "trial " << trial << ", agent " << agent;
       ASSERT_TRUE(sameBits(r1, r2)) << "trial " << trial << ", agent " << agent;
@@ -132,8 +133,9 @@ TEST(FocbisectThreads, SameBitsAsTheTranscriptionAndNoHostCallOffTheCallingThrea
     auto a0 = standin::row(lo), a1 = standin::row(hi), a2 = standin::logicals(1, N, held);
     auto a3 = standin::doubles(ns, m, e.Cn), a4 = standin::row(e.grid), a5 = standin::row(state);
     auto a6 = standin::doubles(ns, ns, e.P), a7 = standin::row(cash), a8 = standin::row(par);
-    auto out = standin::call(mexFunction_focbisect_threads, 2,
-                             {a0.get(), a1.get(), a2.get(), a3.get(), a4.get(), a5.get(), a6.get(), a7.get(), a8.get()});
+    auto out =
+        standin::call(mexFunction_focbisect_threads, 2,
+                      {a0.get(), a1.get(), a2.get(), a3.get(), a4.get(), a5.get(), a6.get(), a7.get(), a8.get()});
     ASSERT_FALSE(out.failed) << out.message;
     EXPECT_FALSE(out.offThreadHostCall);
     ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.c)) << (ordered ? "ordered" : "unordered");

@@ -1,13 +1,13 @@
 // focbisect gateway through the stand-in host: the population loop, the held
 // flag in every class, shapes, sizes from par, and each refused input.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bits.hpp"
 #include "focbisect/reference.hpp"
@@ -284,7 +284,8 @@ std::vector<BadCall> badCalls() {
   add("par of four", withPar({2, 5, 0.95, 0.04}), "focbisect:size",
       "par (argument 9) has 4 elements; expected at least 5 (ns, m, beta, r, sigma).");
   add("ns below 1", withPar({0.9, 5, 0.95, 0.04, 2}), "focbisect:value",
-      "The number of income states ns = par(1) is 0.9; expected a value that truncates toward zero to 1 .. 2147483647.");
+      "The number of income states ns = par(1) is 0.9; expected a value that truncates toward zero to 1 .. "
+      "2147483647.");
   add("ns NaN", withPar({nan, 5, 0.95, 0.04, 2}), "focbisect:value", "");
   add("ns too large for an int", withPar({3e9, 5, 0.95, 0.04, 2}), "focbisect:value", "");
   add("m below 2", withPar({2, 1.9, 0.95, 0.04, 2}), "focbisect:value",
@@ -325,8 +326,8 @@ TEST(FocbisectReference, AgreesToTheBitOnRandomEconomies) {
   std::mt19937_64 rng(20261223);
   auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const mxClassID classes[] = {mxLOGICAL_CLASS, mxINT8_CLASS, mxUINT8_CLASS, mxDOUBLE_CLASS, mxSINGLE_CLASS,
-                               mxINT32_CLASS,   mxUINT16_CLASS};
+  const mxClassID classes[] = {mxLOGICAL_CLASS, mxINT8_CLASS,  mxUINT8_CLASS, mxDOUBLE_CLASS,
+                               mxSINGLE_CLASS,  mxINT32_CLASS, mxUINT16_CLASS};
   for (int trial = 0; trial < 300; ++trial) {
     SCOPED_TRACE(trial);
     const int ns = 1 + pick(4), m = 2 + pick(20), n = pick(25);
@@ -345,10 +346,17 @@ TEST(FocbisectReference, AgreesToTheBitOnRandomEconomies) {
       const double cash = pick(10) == 0 ? nan : u(-1, 6);
       double lo = u(0, 0.5), hi = lo + u(0, 4);
       switch (pick(8)) {
-        case 0: hi = lo; break;
-        case 1: std::swap(lo, hi); break;
-        case 2: hi = cash; break;
-        default: break;
+        case 0:
+          hi = lo;
+          break;
+        case 1:
+          std::swap(lo, hi);
+          break;
+        case 2:
+          hi = cash;
+          break;
+        default:
+          break;
       }
       const bool h = pick(5) == 0;
       held.push_back(h);

@@ -39,9 +39,41 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double value(Bytes& b) {
-  static const double palette[] = {0, -0.0, 1, 2, 3, 4, 5, 1.05, 0.9, 0.95, 0.5, 0.01, -1, -3, kNaN, kInf, -kInf,
-                                   1e308, -1e308, 5e-324, 1e-300, 1e12, -1e12, 2147483648.0, 2147483647.0,
-                                   -2147483648.0, 4294967296.0, 5.9, 1.0001, 0.9999, 1e-6, 1.5, 12, 700, 1000};
+  static const double palette[] = {0,
+                                   -0.0,
+                                   1,
+                                   2,
+                                   3,
+                                   4,
+                                   5,
+                                   1.05,
+                                   0.9,
+                                   0.95,
+                                   0.5,
+                                   0.01,
+                                   -1,
+                                   -3,
+                                   kNaN,
+                                   kInf,
+                                   -kInf,
+                                   1e308,
+                                   -1e308,
+                                   5e-324,
+                                   1e-300,
+                                   1e12,
+                                   -1e12,
+                                   2147483648.0,
+                                   2147483647.0,
+                                   -2147483648.0,
+                                   4294967296.0,
+                                   5.9,
+                                   1.0001,
+                                   0.9999,
+                                   1e-6,
+                                   1.5,
+                                   12,
+                                   700,
+                                   1000};
   const std::uint8_t k = b.byte();
   const std::size_t n = sizeof palette / sizeof palette[0];
   if (k < n) return palette[k];
@@ -59,14 +91,16 @@ standin::Array array(Bytes& b) {
   const std::size_t m = extent(b), n = extent(b);
   const std::uint8_t kind = b.byte();
   std::vector<double> v(m * n);
-  auto fill = [&] { for (double& x : v) x = value(b); };
+  auto fill = [&] {
+    for (double& x : v) x = value(b);
+  };
   if (kind < 170) {
     fill();
     return standin::doubles(m, n, v);
   }
-  static const mxClassID numericClasses[] = {mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS,  mxINT16_CLASS,
-                                             mxUINT16_CLASS, mxINT32_CLASS,  mxUINT32_CLASS, mxINT64_CLASS,
-                                             mxUINT64_CLASS};
+  static const mxClassID numericClasses[] = {mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS,
+                                             mxINT16_CLASS,  mxUINT16_CLASS, mxINT32_CLASS,
+                                             mxUINT32_CLASS, mxINT64_CLASS,  mxUINT64_CLASS};
   switch (kind % 8) {
     case 0:
     case 1: {
@@ -78,11 +112,16 @@ standin::Array array(Bytes& b) {
       for (std::size_t i = 0; i < flags.size(); ++i) flags[i] = b.byte() & 1;
       return standin::logicals(m, n, flags);
     }
-    case 3: return standin::text(n == 0 ? "" : "abc");
-    case 4: return standin::complexDoubles(m, n);
-    case 5: return standin::sparseDoubles(m, n, b.pick(3));
-    case 6: return standin::cells(m, n);
-    default: return standin::ndDoubles({m, n, 1 + b.pick(3)});
+    case 3:
+      return standin::text(n == 0 ? "" : "abc");
+    case 4:
+      return standin::complexDoubles(m, n);
+    case 5:
+      return standin::sparseDoubles(m, n, b.pick(3));
+    case 6:
+      return standin::cells(m, n);
+    default:
+      return standin::ndDoubles({m, n, 1 + b.pick(3)});
   }
 }
 
@@ -114,8 +153,8 @@ std::vector<standin::Array> focbisectCall(Bytes& b) {
   in.push_back(vec(agents, [&] { return b.byte() < 230 ? 1.0 + b.pick(ns) : value(b); }));
   in.push_back(standin::doubles(ns, ns, P));
   in.push_back(vec(agents, [&] { return b.byte() / 64.0; }));
-  in.push_back(standin::row({b.byte() < 200 ? double(ns) : value(b), b.byte() < 200 ? double(m) : value(b), 0.95,
-                             0.04, b.byte() < 200 ? 2.0 : value(b)}));
+  in.push_back(standin::row({b.byte() < 200 ? double(ns) : value(b), b.byte() < 200 ? double(m) : value(b), 0.95, 0.04,
+                             b.byte() < 200 ? 2.0 : value(b)}));
   // Now and then one input is replaced by anything at all.
   if (b.byte() < 64) in[b.pick(in.size())] = array(b);
   return in;

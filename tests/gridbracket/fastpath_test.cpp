@@ -1,12 +1,12 @@
 // gridbracket's fast searches (binary search on an ordered grid, a walk for
 // ordered queries, the threaded build) against the scan of the reference.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bits.hpp"
 #include "gateways.hpp"
@@ -61,7 +61,9 @@ std::vector<double> makeGrid(GridKind kind, int m, std::mt19937_64& rng) {
   std::vector<double> g(m);
   for (double& v : g) v = u(rng);
   switch (kind) {
-    case GridKind::Sorted: std::sort(g.begin(), g.end()); break;
+    case GridKind::Sorted:
+      std::sort(g.begin(), g.end());
+      break;
     case GridKind::ManyTies:
       for (double& v : g) v = std::floor(v);  // few distinct values, long runs of ties
       std::sort(g.begin(), g.end());
@@ -71,13 +73,17 @@ std::vector<double> makeGrid(GridKind kind, int m, std::mt19937_64& rng) {
       g.front() = -inf;
       if (m > 2) g.back() = inf;
       break;
-    case GridKind::Unsorted: break;
+    case GridKind::Unsorted:
+      break;
     case GridKind::WithNaN:
       std::sort(g.begin(), g.end());
       g[rng() % m] = nan;
       break;
-    case GridKind::Descending: std::sort(g.rbegin(), g.rend()); break;
-    case GridKind::Count: break;
+    case GridKind::Descending:
+      std::sort(g.rbegin(), g.rend());
+      break;
+    case GridKind::Count:
+      break;
   }
   return g;
 }
@@ -87,7 +93,8 @@ std::vector<double> makeQueries(QueryKind kind, int n, const std::vector<double>
   std::vector<double> x(n);
   for (double& v : x) v = u(rng);
   switch (kind) {
-    case QueryKind::Random: break;
+    case QueryKind::Random:
+      break;
     case QueryKind::Sorted:
       for (int i = 0; i < n; i += 3) x[i] = g[rng() % g.size()];
       std::sort(x.begin(), x.end(), [](double a, double b) { return a < b; });
@@ -101,7 +108,8 @@ std::vector<double> makeQueries(QueryKind kind, int n, const std::vector<double>
       for (int i = 0; i < n; i += 4) x[i] = specials[rng() % 5];
       break;
     }
-    case QueryKind::Count: break;
+    case QueryKind::Count:
+      break;
   }
   return x;
 }

@@ -1,9 +1,9 @@
 // gridbracket: the interval search and weight, through the stand-in host.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
-
-#include <gtest/gtest.h>
 
 #include "bits.hpp"
 #include "gateways.hpp"
@@ -173,10 +173,18 @@ TEST(GridbracketReference, AgreesToTheBitOnRandomGrids) {
     std::vector<double> grid(m), x(1 + rng() % 60);
     for (double& g : grid) g = u(rng);
     switch (trial % 4) {
-      case 0: std::sort(grid.begin(), grid.end()); break;
-      case 1: std::sort(grid.begin(), grid.end()); grid[m / 2] = grid[(m - 1) / 2]; break;  // a tie
-      case 2: break;                                                                         // unsorted
-      case 3: grid[rng() % m] = nan; break;
+      case 0:
+        std::sort(grid.begin(), grid.end());
+        break;
+      case 1:
+        std::sort(grid.begin(), grid.end());
+        grid[m / 2] = grid[(m - 1) / 2];
+        break;  // a tie
+      case 2:
+        break;  // unsorted
+      case 3:
+        grid[rng() % m] = nan;
+        break;
     }
     for (double& xi : x) xi = (rng() % 5 == 0) ? grid[rng() % m] : u(rng);
     auto expected = reference::gridbracket(x, grid);

@@ -17,8 +17,10 @@ inline Bracket gridbracket(const std::vector<double>& x, const std::vector<doubl
   for (double xi : x) {
     int k = 0;
     while (k < m && !(grid[k] > xi)) k = k + 1;
-    if (k == 0) k = 1;
-    else if (k == m) k = m - 1;
+    if (k == 0)
+      k = 1;
+    else if (k == m)
+      k = m - 1;
     out.idx.push_back(k);
     out.w.push_back(1 - (xi - grid[k - 1]) / (grid[k] - grid[k - 1]));
   }

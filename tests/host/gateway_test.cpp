@@ -1,7 +1,8 @@
 // The shared gateway conventions, on a small gateway written for the test.
+#include "host/gateway.hpp"
+
 #include <gtest/gtest.h>
 
-#include "host/gateway.hpp"
 #include "standin.hpp"
 
 namespace {
@@ -57,7 +58,8 @@ TEST(GatewayInputs, ErrorsNameTheArgumentAndWhatWasExpected) {
   } cases[] = {
       {empty.get(), ok.get(), "demo:size", "a (argument 1) must have at least one element; got an empty array."},
       {single.get(), ok.get(), "demo:class", "a (argument 1) must be a real, full double array; got a single array."},
-      {ok.get(), sparse.get(), "demo:class", "b (argument 2) must be a real, full double array; got a sparse double array."},
+      {ok.get(), sparse.get(), "demo:class",
+       "b (argument 2) must be a real, full double array; got a sparse double array."},
       {ok.get(), complex.get(), "demo:class",
        "b (argument 2) must be a real, full double array; got a complex double array."},
   };

@@ -1,7 +1,7 @@
 // The stand-in host behaves as the tests assume a MEX host does.
-#include <gtest/gtest.h>
-
 #include "standin.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -13,8 +13,10 @@ using Vec = std::vector<double>;
 
 inline double ringSum(int n, int L, const Vec& X, const Vec& W, int s) {
   int T;
-  if (L < 700) T = L;
-  else T = 700;
+  if (L < 700)
+    T = L;
+  else
+    T = 700;
   double sum = 0;
   int p = s;
   for (int i = 0; i <= T - 1; i = i + 1) {
@@ -31,8 +33,10 @@ inline int peakStart(int n, const Vec& X, const Vec& W, double rate) {
   int bestPos = 0;
   double v = 0;
   for (int i = 0; i <= n - 1; i = i + 1) {
-    if (i % 70 == 0) v = ringSum(n, n, X, W, i);
-    else v = rate * (v - X[i - 1]) + a * X[i - 1];
+    if (i % 70 == 0)
+      v = ringSum(n, n, X, W, i);
+    else
+      v = rate * (v - X[i - 1]) + a * X[i - 1];
     if (best < v) {
       best = v;
       bestPos = i;
@@ -49,8 +53,10 @@ inline int simulateSegment(int n, int L, const Vec& X, int b, const Vec& W, doub
       double q = G / R;
       double e = std::pow(q, double(L - i));
       double f;
-      if (q == 1) f = 1.0 / double(L - i);  // the limit of (1 - q) / (1 - e)
-      else f = (1 - q) / (1 - e);
+      if (q == 1)
+        f = 1.0 / double(L - i);  // the limit of (1 - q) / (1 - e)
+      else
+        f = (1 - q) / (1 - e);
       double h = ringSum(n, L - i, X, W, p);
       C[i] = f * (R * A[i] + h);
     } else {
@@ -103,8 +109,10 @@ inline Result ringpath(const Vec& Y, int n, int p, double R, double beta, double
     Vec X(n), Ap(n + 1), Cp(n);
     for (int i = 0; i <= n - 1; i = i + 1) X[i] = Y[i + j * n];
     double rate;
-    if (1.0001 > R) rate = 1.0001;
-    else rate = R;
+    if (1.0001 > R)
+      rate = 1.0001;
+    else
+      rate = R;
     int peak = peakStart(n, X, W, rate);
     int s = (n + peak - (n % 10)) % n;
     bool found = false;
@@ -118,8 +126,10 @@ inline Result ringpath(const Vec& Y, int n, int p, double R, double beta, double
     }
     if (!found) {
       out.warnings = out.warnings + 1;
-      if (s == 0) s = n - 1;
-      else s = s - 1;
+      if (s == 0)
+        s = n - 1;
+      else
+        s = s - 1;
     }
     out.k[j] = s + 1;
     for (int i = 0; i <= n; i = i + 1) out.A[i + j * (n + 1)] = Ap[i];

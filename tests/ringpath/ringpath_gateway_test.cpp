@@ -1,5 +1,7 @@
 // ringpath through the stand-in host: the worked profiles, the warning, the
 // budget identity, columns, bad calls, and bit-agreement with the reference.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -7,8 +9,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bits.hpp"
 #include "gateways.hpp"
@@ -64,8 +64,8 @@ int warnings(const std::string& printed) {
       const double y = Y[(k + i) % n + j * n], c = run.C[i + j * n];
       // The pass computes each asset exactly this way, so no rounding slack.
       if (!sameBits(next, R * a + y - c))
-        return ::testing::AssertionFailure() << "column " << j << ", row " << i + 1 << ": " << next << " vs "
-                                             << R * a + y - c;
+        return ::testing::AssertionFailure()
+               << "column " << j << ", row " << i + 1 << ": " << next << " vs " << R * a + y - c;
     }
   }
   return ::testing::AssertionSuccess();
@@ -78,20 +78,27 @@ struct Worked {
   Vec Y;
   double R, beta, sigma;
   double k;
-  Vec Afront, Aback;  // leading and trailing rows of A, to within 5e-3
+  Vec Afront, Aback;   // leading and trailing rows of A, to within 5e-3
   Vec exactA, exactC;  // the whole columns to the bit (when given)
 };
 
 const Worked kWorked[] = {
     {"twelve periods: starts 9 and 10 rejected", kTwelve, 1.05, 0.9, 2, 12, {0, 3.27, 4.73}, {0.506, 0}, {}, {}},
-    {"six periods: first start accepted", {0, 0, 0, 5, 0, 0}, 1.05, 0.9, 2, 4,
-     {0, 4.00, 3.22, 2.44, 1.64, 0.828, 0}, {}, {}, {}},
+    {"six periods: first start accepted",
+     {0, 0, 0, 5, 0, 0},
+     1.05,
+     0.9,
+     2,
+     4,
+     {0, 4.00, 3.22, 2.44, 1.64, 0.828, 0},
+     {},
+     {},
+     {}},
     {"constant income", {1, 1, 1, 1, 1}, 1.05, 0.9, 2, 1, {}, {}, Vec(6, 0.0), Vec(5, 1.0)},
     {"constant income, R = 1", {1, 1, 1, 1, 1}, 1.0, 0.95, 2, 5, {}, {}, Vec(6, 0.0), Vec(5, 1.0)},
     {"one period", {3.5}, 1.05, 0.9, 2, 1, {}, {}, {0, 0}, {3.5}},
     // G = R: with the limiting factor the household spends evenly.
-    {"G = R = 1", kTwelve, 1.0, 1.0, 2, 12, {}, {}, {0, 3.5, 5, 4.5, 4, 3.5, 3, 2.5, 2, 1.5, 1, 0.5, 0},
-     Vec(12, 0.5)},
+    {"G = R = 1", kTwelve, 1.0, 1.0, 2, 12, {}, {}, {0, 3.5, 5, 4.5, 4, 3.5, 3, 2.5, 2, 1.5, 1, 0.5, 0}, Vec(12, 0.5)},
     {"G = R = 1.05 (beta = 1, sigma = 1)", kTwelve, 1.05, 1.0, 1, 12, {0, 3.508, 5.167}, {0.8015, 0}, {}, {}},
 };
 
@@ -289,9 +296,9 @@ TEST(RingpathReference, AgreesToTheBitOnRandomProfiles) {
   struct Regime {
     double R, beta, sigma;
   };
-  const Regime regimes[] = {{1.05, 0.9, 2},    {1.02, 0.95, 1.5}, {1.0, 0.95, 2},  {0.98, 0.97, 3},
+  const Regime regimes[] = {{1.05, 0.9, 2},     {1.02, 0.95, 1.5}, {1.0, 0.95, 2},  {0.98, 0.97, 3},
                             {1.00005, 0.99, 1}, {1.04, 1.0, 1},    {1.0, 1.0, 2},   {1.03, 1.0, 0.5},
-                            {1.2, 0.8, 1.5},   {1.1, 0.95, 0.7},  {0.95, 1.06, 2}, {1.01, 0.99, 4}};
+                            {1.2, 0.8, 1.5},    {1.1, 0.95, 0.7},  {0.95, 1.06, 2}, {1.01, 0.99, 4}};
   const Regime longRegimes[] = {{1.05, 0.9, 2}, {1.2, 0.8, 1.5}, {1.04, 1.0, 1}, {1.03, 0.96, 0.5}};
   int longRings = 0, warned = 0, trials = 0;
   for (int trial = 0; trial < 260; ++trial) {
@@ -314,10 +321,18 @@ TEST(RingpathReference, AgreesToTheBitOnRandomProfiles) {
     const int shape = static_cast<int>(rng() % 4);
     for (std::size_t i = 0; i < Y.size(); ++i) {
       switch (shape) {
-        case 0: Y[i] = u(rng) * 3; break;
-        case 1: Y[i] = (rng() % 4 == 0) ? 4 * u(rng) : 0.0; break;
-        case 2: Y[i] = 1 + 0.8 * std::sin(6.2831853 * static_cast<double>(i % n) / n) + 0.1 * u(rng); break;
-        case 3: Y[i] = (rng() % 9 == 0) ? -u(rng) : 2 * u(rng); break;
+        case 0:
+          Y[i] = u(rng) * 3;
+          break;
+        case 1:
+          Y[i] = (rng() % 4 == 0) ? 4 * u(rng) : 0.0;
+          break;
+        case 2:
+          Y[i] = 1 + 0.8 * std::sin(6.2831853 * static_cast<double>(i % n) / n) + 0.1 * u(rng);
+          break;
+        case 3:
+          Y[i] = (rng() % 9 == 0) ? -u(rng) : 2 * u(rng);
+          break;
       }
     }
     if (trial % 37 == 3) Y[rng() % Y.size()] = nan;

@@ -1,11 +1,11 @@
 // ringpath kernels: ring present values, the peak search, segment plans and
 // the pass, against the worked cases and the reference transcription.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bits.hpp"
 #include "ringpath/pass.hpp"
@@ -69,7 +69,13 @@ const PeakCase kPeaks[] = {
     {"single bump", {0, 0, 0, 5, 0, 0}, 1.05, 3},
     {"value at the end wins", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}, 1.05, 11},
     // Anchors at 0 and 70 see the same turn, to the bit: the earlier is kept.
-    {"tie keeps the earlier", [] { Vec x(140, 0.0); x[0] = x[70] = 1; return x; }(), 1.05, 0},
+    {"tie keeps the earlier",
+     [] {
+       Vec x(140, 0.0);
+       x[0] = x[70] = 1;
+       return x;
+     }(),
+     1.05, 0},
     // With R = 1 the rolling update discounts (1.0001) while W does not, so
     // the value grows slightly from each position to the next.
     {"R below the rate floor", {1, 1, 1, 1, 1}, 1.0, 4},

@@ -1,11 +1,11 @@
 // ringsmooth's batched direct sums and the threaded build, against the
 // straightforward transcription.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bits.hpp"
 #include "ringsmooth/reference.hpp"
@@ -26,10 +26,18 @@ std::vector<double> profile(int n, std::mt19937_64& rng) {
   const int kind = static_cast<int>(rng() % 4);
   for (int i = 0; i < n; ++i) {
     switch (kind) {
-      case 0: X[i] = 3 * u(rng); break;
-      case 1: X[i] = 6 * u(rng) - 3; break;
-      case 2: X[i] = u(rng) < 0.05 ? 20 * u(rng) : 0; break;
-      default: X[i] = u(rng) < 0.01 ? nan : u(rng); break;
+      case 0:
+        X[i] = 3 * u(rng);
+        break;
+      case 1:
+        X[i] = 6 * u(rng) - 3;
+        break;
+      case 2:
+        X[i] = u(rng) < 0.05 ? 20 * u(rng) : 0;
+        break;
+      default:
+        X[i] = u(rng) < 0.01 ? nan : u(rng);
+        break;
     }
   }
   return X;
@@ -85,7 +93,9 @@ TEST(RingsmoothBatchedSums, PeakAndPathFromAnyPositionMatchTheTranscription) {
 
 TEST(RingsmoothThreads, SameBitsAsTheTranscriptionAndNoHostCallOffTheCallingThread) {
   std::mt19937_64 rng(83);
-  struct Shape { int n, p; } shapes[] = {{12, 4000}, {365, 200}, {1201, 31}};
+  struct Shape {
+    int n, p;
+  } shapes[] = {{12, 4000}, {365, 200}, {1201, 31}};
   for (const Shape& sh : shapes) {
     std::vector<double> Y;
     for (int j = 0; j < sh.p; ++j) {

@@ -9,8 +9,10 @@ namespace reference {
 
 inline double perpetual(int n, const std::vector<double>& X, const std::vector<double>& W, double R, int s) {
   int T;
-  if (n < 1000) T = n;
-  else T = 1000;
+  if (n < 1000)
+    T = n;
+  else
+    T = 1000;
   double sum = 0;
   int p = s;
   for (int i = 0; i <= T - 1; i++) {
@@ -26,8 +28,10 @@ inline double peak(int n, const std::vector<double>& X, const std::vector<double
   double bestPos = 0;
   double v = 0;
   for (int i = 0; i <= n - 1; i++) {
-    if (i % 100 == 0) v = perpetual(n, X, W, R, i);
-    else v = R * (v - X[i - 1]);
+    if (i % 100 == 0)
+      v = perpetual(n, X, W, R, i);
+    else
+      v = R * (v - X[i - 1]);
     if (best < v) {
       best = v;
       bestPos = i;
@@ -41,14 +45,18 @@ inline void path(int n, const std::vector<double>& X, int k, const std::vector<d
                  std::vector<double>& A) {
   A[k] = 0;
   int a;
-  if (k + 1 == n) a = 0;
-  else a = k + 1;
+  if (k + 1 == n)
+    a = 0;
+  else
+    a = k + 1;
   double z = (1 - 1 / R) * R;
   double d = 0;
   for (int i = 0; i <= n - 2; i++) {
     int q;
-    if (a == 0) q = n - 1;
-    else q = a - 1;
+    if (a == 0)
+      q = n - 1;
+    else
+      q = a - 1;
     if (i % 80 == 0) {
       double e = perpetual(n, X, W, R, q);
       d = (1 - 1 / R) * e + z * A[q];

@@ -1,12 +1,12 @@
 // ringsmooth: perpetual value, its peak and the constant-consumption path, in
 // the kernels and through the stand-in host.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bits.hpp"
 #include "gateways.hpp"
@@ -38,9 +38,9 @@ std::vector<double> discount(int n, double R) {
 struct Case {
   const char* name;
   std::vector<double> X;
-  double k;                   // 1-based; 0: not checked (every value ties up to rounding)
-  double v;                   // expected largest value
-  std::vector<double> A;      // expected path, to within pathTol
+  double k;               // 1-based; 0: not checked (every value ties up to rounding)
+  double v;               // expected largest value
+  std::vector<double> A;  // expected path, to within pathTol
   double pathTol;
 };
 
@@ -94,7 +94,8 @@ TEST(RingsmoothWorkedCases, TwoProfilesInOneCall) {
     auto single = standin::column(profiles[j]);
     auto alone = smooth(single.get(), R5);
     ASSERT_FALSE(alone.failed);
-    EXPECT_TRUE(bitsEqual(standin::values(alone.result(0)), std::vector<double>(A.begin() + 4 * j, A.begin() + 4 * j + 4)));
+    EXPECT_TRUE(
+        bitsEqual(standin::values(alone.result(0)), std::vector<double>(A.begin() + 4 * j, A.begin() + 4 * j + 4)));
     EXPECT_TRUE(bitsEqual(standin::values(alone.result(2)), {v[j]}));
   }
 }
@@ -285,10 +286,18 @@ TEST(RingsmoothReference, AgreesToTheBitOnRandomProfiles) {
     const int p = 1 + static_cast<int>(rng() % 3);
     double R;
     switch (trial % 4) {
-      case 0: R = 1.0 + 1e-3 * u(rng) + 1e-9; break;  // near 1: the cut-off weighs
-      case 1: R = 1.0 + 0.1 * u(rng) + 1e-9; break;
-      case 2: R = 1.0 + 2.0 * u(rng) + 1e-9; break;
-      default: R = 1.05; break;
+      case 0:
+        R = 1.0 + 1e-3 * u(rng) + 1e-9;
+        break;  // near 1: the cut-off weighs
+      case 1:
+        R = 1.0 + 0.1 * u(rng) + 1e-9;
+        break;
+      case 2:
+        R = 1.0 + 2.0 * u(rng) + 1e-9;
+        break;
+      default:
+        R = 1.05;
+        break;
     }
     std::vector<double> Y(static_cast<std::size_t>(n) * p);
     for (int j = 0; j < p; ++j) {
@@ -297,13 +306,27 @@ TEST(RingsmoothReference, AgreesToTheBitOnRandomProfiles) {
       const int period = 1 + static_cast<int>(rng() % 150);
       for (int i = 0; i < n; ++i) {
         switch (kind) {
-          case 0: X[i] = 3 * u(rng); break;                                  // positive
-          case 1: X[i] = 6 * u(rng) - 3; break;                              // either sign
-          case 2: X[i] = u(rng) < 0.05 ? 20 * u(rng) : 0; break;             // rare spikes
-          case 3: X[i] = -2 * u(rng); break;                                 // no positive value
-          case 4: X[i] = i % period == 0 ? 5 : 1; break;                     // repeats: ties
-          case 5: X[i] = 1.25; break;                                        // constant
-          default: X[i] = u(rng) < 0.01 ? (u(rng) < 0.5 ? nan : inf) : u(rng); break;
+          case 0:
+            X[i] = 3 * u(rng);
+            break;  // positive
+          case 1:
+            X[i] = 6 * u(rng) - 3;
+            break;  // either sign
+          case 2:
+            X[i] = u(rng) < 0.05 ? 20 * u(rng) : 0;
+            break;  // rare spikes
+          case 3:
+            X[i] = -2 * u(rng);
+            break;  // no positive value
+          case 4:
+            X[i] = i % period == 0 ? 5 : 1;
+            break;  // repeats: ties
+          case 5:
+            X[i] = 1.25;
+            break;  // constant
+          default:
+            X[i] = u(rng) < 0.01 ? (u(rng) < 0.5 ? nan : inf) : u(rng);
+            break;
         }
       }
     }
