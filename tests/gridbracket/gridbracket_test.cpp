@@ -9,6 +9,7 @@
 #include "gateways.hpp"
 #include "gridbracket/bracket.hpp"
 #include "gridbracket/reference.hpp"
+#include "refusals.hpp"
 #include "standin.hpp"
 
 namespace {
@@ -111,24 +112,12 @@ TEST(GridbracketSlots, ResultsOnlyForRequestedSlots) {
   EXPECT_TRUE(bitsEqual(standin::values(one.result(0)), {1}));
 }
 
-struct BadCall {
-  const char* name;
-  int nlhs;
-  std::vector<standin::Array> inputs;
-  const char* id;
-  const char* message;  // "" : only the identifier is checked
-};
-
-std::vector<BadCall> badCalls() {
-  std::vector<BadCall> v;
+refusals::Table badCalls() {
+  refusals::Table v;
   auto add = [&](const char* name, int nlhs, std::vector<standin::Array> in, const char* id, const char* msg) {
-    v.push_back({name, nlhs, std::move(in), id, msg});
+    v.add(name, nlhs, std::move(in), id, msg);
   };
-  auto args = [](auto... a) {
-    std::vector<standin::Array> in;
-    (in.push_back(std::move(a)), ...);
-    return in;
-  };
+  using refusals::args;
   using namespace standin;
   add("one input", 1, args(row({1})), "gridbracket:nrhs", "Two input arguments required.");
   add("three inputs and three results", 3, args(row({1}), row({1, 2}), row({1})), "gridbracket:nrhs",
@@ -153,16 +142,7 @@ std::vector<BadCall> badCalls() {
 }
 
 TEST(GridbracketErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
-  for (const BadCall& c : badCalls()) {
-    SCOPED_TRACE(c.name);
-    std::vector<const mxArray*> in;
-    for (const auto& a : c.inputs) in.push_back(a.get());
-    auto out = call(mexFunction_gridbracket, c.nlhs, in);
-    ASSERT_TRUE(out.failed);
-    EXPECT_EQ(out.id, c.id);
-    if (*c.message) EXPECT_EQ(out.message, c.message);
-    EXPECT_EQ(out.arraysAliveAtError, 0);
-  }
+  refusals::expectRefused(mexFunction_gridbracket, badCalls());
 }
 
 TEST(GridbracketReference, AgreesToTheBitOnRandomGrids) {

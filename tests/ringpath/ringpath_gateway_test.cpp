@@ -12,6 +12,7 @@
 
 #include "bits.hpp"
 #include "gateways.hpp"
+#include "refusals.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
 #include "ringpath/ring.hpp"
@@ -205,19 +206,11 @@ TEST(RingpathColumns, NoColumnsGiveEmptyResults) {
   }
 }
 
-struct BadCall {
-  const char* name;
-  int nlhs;
-  std::vector<standin::Array> inputs;
-  const char* id;
-  const char* message;  // "" : only the identifier is checked
-};
-
-std::vector<BadCall> badCalls() {
+refusals::Table badCalls() {
   using namespace standin;
-  std::vector<BadCall> v;
-  auto add = [&](const char* name, int nlhs, std::vector<Array> in, const char* id, const char* msg) {
-    v.push_back({name, nlhs, std::move(in), id, msg});
+  refusals::Table v;
+  auto add = [&](const char* name, int nlhs, std::vector<standin::Array> in, const char* id, const char* msg) {
+    v.add(name, nlhs, std::move(in), id, msg);
   };
   // Four good inputs, with slot `slot` replaced by `a` (slot < 0: none).
   auto with = [](int slot, Array a) {
@@ -273,17 +266,7 @@ std::vector<BadCall> badCalls() {
 }
 
 TEST(RingpathErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
-  for (const BadCall& c : badCalls()) {
-    SCOPED_TRACE(c.name);
-    std::vector<const mxArray*> in;
-    for (const auto& a : c.inputs) in.push_back(a.get());
-    auto out = standin::call(mexFunction_ringpath, c.nlhs, in);
-    ASSERT_TRUE(out.failed);
-    EXPECT_EQ(out.id, c.id);
-    if (*c.message) EXPECT_EQ(out.message, c.message);
-    EXPECT_EQ(out.arraysAliveAtError, 0);
-    EXPECT_EQ(out.printed, "");
-  }
+  refusals::expectRefused(mexFunction_ringpath, badCalls());
 }
 
 // Random profiles of 1 to 800 periods, several regimes of R, beta and sigma

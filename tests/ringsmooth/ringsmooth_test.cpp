@@ -10,6 +10,7 @@
 
 #include "bits.hpp"
 #include "gateways.hpp"
+#include "refusals.hpp"
 #include "ringsmooth/reference.hpp"
 #include "ringsmooth/smooth.hpp"
 #include "standin.hpp"
@@ -209,24 +210,12 @@ TEST(RingsmoothInputs, RIsTheFirstElementOfItsArray) {
     EXPECT_TRUE(bitsEqual(standin::values(out.result(slot)), standin::values(plain.result(slot))));
 }
 
-struct BadCall {
-  const char* name;
-  int nlhs;
-  std::vector<standin::Array> inputs;
-  const char* id;
-  const char* message;  // "" : only the identifier is checked
-};
-
-std::vector<BadCall> badCalls() {
-  std::vector<BadCall> v;
+refusals::Table badCalls() {
+  refusals::Table v;
   auto add = [&](const char* name, int nlhs, std::vector<standin::Array> in, const char* id, const char* msg) {
-    v.push_back({name, nlhs, std::move(in), id, msg});
+    v.add(name, nlhs, std::move(in), id, msg);
   };
-  auto args = [](auto... a) {
-    std::vector<standin::Array> in;
-    (in.push_back(std::move(a)), ...);
-    return in;
-  };
+  using refusals::args;
   using namespace standin;
   auto Y = [] { return column({0, 0, 4, 0}); };
   add("one input", 1, args(Y()), "ringsmooth:nrhs", "Two input arguments required.");
@@ -262,16 +251,7 @@ std::vector<BadCall> badCalls() {
 }
 
 TEST(RingsmoothErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
-  for (const BadCall& c : badCalls()) {
-    SCOPED_TRACE(c.name);
-    std::vector<const mxArray*> in;
-    for (const auto& a : c.inputs) in.push_back(a.get());
-    auto out = call(mexFunction_ringsmooth, c.nlhs, in);
-    ASSERT_TRUE(out.failed);
-    EXPECT_EQ(out.id, c.id);
-    if (*c.message) EXPECT_EQ(out.message, c.message);
-    EXPECT_EQ(out.arraysAliveAtError, 0);
-  }
+  refusals::expectRefused(mexFunction_ringsmooth, badCalls());
 }
 
 // Profiles of every kind and length 1 .. 1300 (the 1000-term cut-off, the
