@@ -32,3 +32,9 @@ function(ringtools_add_octave_mex name)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
             "${PROJECT_SOURCE_DIR}/toolbox/${name}.m" "${RINGTOOLS_MEX_DIR}/${name}.m")
 endfunction()
+
+# The toolbox's list of functions, for `help mex` (the folder) and `help Contents`.
+if(RINGTOOLS_OCTAVE)
+  file(MAKE_DIRECTORY "${RINGTOOLS_MEX_DIR}")
+  configure_file("${PROJECT_SOURCE_DIR}/toolbox/Contents.m" "${RINGTOOLS_MEX_DIR}/Contents.m" COPYONLY)
+endif()
