@@ -9,7 +9,7 @@
 
 pkg load parallel
 
-rand('seed', 3);
+rand('state', 3);
 n = 52;                                   % weekly profiles
 p = 400;                                  % households
 Y = 0.5 + rand(n, p);
@@ -26,7 +26,7 @@ k = [k_parts{:}];
 
 [A1, C1, k1] = ringpath(Y, R, beta, sigma);
 same = isequal(A, A1) && isequal(C, C1) && isequal(k, k1);
-printf('%d profiles on %d workers: same results as one call: %s\n', p, workers, mat2str(same));
+fprintf('%d profiles on %d workers: same results as one call: %s\n', p, workers, mat2str(same));
 if ~same
   error('parallel_columns:mismatch', 'the blocks did not give the results of one call');
 end

@@ -15,7 +15,7 @@ ns = numel(states); m = numel(agrid);
 Cnext = 0.4 + 0.25 * agrid + 0.3 * (0:ns - 1)';  % next period's consumption, ns-by-m
 
 % A population: cash on hand and an income state for each agent.
-rand('seed', 1);
+rand('state', 1);
 N = 2000;
 state = 1 + (rand(1, N) > 0.6);
 cash = 0.2 + 3.8 * rand(1, N);
@@ -30,19 +30,19 @@ held = cash .^ -sigma > rhs0(state)';           % logical: held when true
 lo = 1e-6 * ones(1, N);
 hi = cash;
 [c, resid] = focbisect(lo, hi, held, Cnext, agrid, state, P, cash, [ns m beta r sigma]);
-printf('%d agents: %d held at the borrowing limit, %d converged, largest residual %.2g\n', ...
+fprintf('%d agents: %d held at the borrowing limit, %d converged, largest residual %.2g\n', ...
        N, sum(held), sum(resid == 0), max(resid(~held)));
 
 % The new policy on a grid of cash on hand, read back with gridbracket.
 cash_grid = linspace(0.2, 4, 12);
-graphics_toolkit('gnuplot');
-f = figure('visible', 'off', 'position', [0 0 800 480]);
+f = example_figure(800, 480);
 hold on;
 colours = {'b', 'r'};
 for s = 1:ns
   in = state == s;
   [cs, order] = sort(cash(in));
-  cc = c(in)(order);
+  cc = c(in);
+  cc = cc(order);
   plot(cs, cc, [colours{s} '.'], 'markersize', 4);
   [k, wk] = gridbracket(cash_grid, cs);
   plot(cash_grid, wk .* cc(k) + (1 - wk) .* cc(k + 1), [colours{s} 'o-'], 'linewidth', 1.5);
@@ -51,5 +51,4 @@ plot([0 2], [0 2], 'k:');
 legend('agents, state 1', 'policy, state 1', 'agents, state 2', 'policy, state 2', 'c = cash (held)', 'location', 'southeast');
 xlabel('cash on hand'); ylabel('consumption'); title('One step of the consumption policy (focbisect, gridbracket)');
 grid on;
-print(f, '-dpngcairo', '-r90', 'policy_step.png');
-printf('wrote %s\n', fullfile(pwd, 'policy_step.png'));
+save_example_figure(f, 'policy_step');

@@ -28,11 +28,10 @@ next = [assets_smooth(2:end); assets_smooth(1)];
 consumption_smooth = R * assets_smooth + income - next;  % the budget, week by week
 consumption_smooth(ks - 1 + (ks == 1) * weeks) = NaN;     % the step that closes the ring is not computed
 
-printf('borrowing-limited plan starts in week %d; consumption %.3f to %.3f\n', k, min(C), max(C));
-printf('smooth path: zero assets in week %d, present value %.2f\n', ks, v);
+fprintf('borrowing-limited plan starts in week %d; consumption %.3f to %.3f\n', k, min(C), max(C));
+fprintf('smooth path: zero assets in week %d, present value %.2f\n', ks, v);
 
-graphics_toolkit('gnuplot');
-f = figure('visible', 'off', 'position', [0 0 900 620]);
+f = example_figure(900, 620);
 subplot(2, 1, 1);
 plot(t, income, 'k-', t, consumption_limited, 'b-', t, consumption_smooth, 'r--', 'linewidth', 2);
 legend('income', 'consumption, no borrowing (ringpath)', 'constant consumption (ringsmooth)', 'location', 'northwest');
@@ -41,5 +40,4 @@ subplot(2, 1, 2);
 plot(t, assets_limited, 'b-', t, assets_smooth, 'r--', 'linewidth', 2);
 legend('assets, no borrowing (ringpath)', 'assets, constant consumption (ringsmooth)', 'location', 'northwest');
 xlim([1 weeks]); xlabel('week of the year'); ylabel('assets at the start of the week'); grid on;
-print(f, '-dpngcairo', '-r90', 'seasonal_income.png');
-printf('wrote %s\n', fullfile(pwd, 'seasonal_income.png'));
+save_example_figure(f, 'seasonal_income');
