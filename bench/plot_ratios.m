@@ -16,6 +16,7 @@ function plot_ratios(csvfile, pngfile)
   fclose(f);
   % A dot per ratio (bars from 0 cannot be drawn on a log scale); a case
   % with no Octave rival has no dot in that series.
+  warning('off', 'Octave:gnuplot-graphics');
   graphics_toolkit('gnuplot');
   h = figure('visible', 'off', 'position', [0 0 1000 900]);
   rows = numel(names):-1:1;  % first case at the top
