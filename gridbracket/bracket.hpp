@@ -12,18 +12,17 @@
 
 namespace gridbracket {
 
+// The index 0..m of the first point above x, moved into 1..m-1: a point below
+// the grid uses the first interval, one above it the last.
+inline int keepInside(int k, int m) { return k == 0 ? 1 : (k == m ? m - 1 : k); }
+
 // Index k in 1..m-1 (m >= 2) of the first grid point in storage order strictly
 // above x, kept inside the grid's intervals; equals the 1-based left end.
 inline int bracketAbove(double x, const double* grid, int m) {
   int k = 0;
   // A NaN x or NaN grid point is never "greater", so the scan passes it over.
   while (k < m && !(grid[k] > x)) ++k;
-  if (k == 0) {
-    k = 1;
-  } else if (k == m) {
-    k = m - 1;
-  }
-  return k;
+  return keepInside(k, m);
 }
 
 // Weight of the left point grid[k-1] in linear interpolation at x; not clamped.
@@ -55,10 +54,7 @@ inline int firstAbove(double x, const double* grid, int m) {
 }
 
 // The same k as bracketAbove, for an ordered grid (isOrdered).
-inline int bracketAboveOrdered(double x, const double* grid, int m) {
-  const int k = firstAbove(x, grid, m);
-  return k == 0 ? 1 : (k == m ? m - 1 : k);
-}
+inline int bracketAboveOrdered(double x, const double* grid, int m) { return keepInside(firstAbove(x, grid, m), m); }
 
 // How a call finds its intervals: chosen once per call from the grid and queries.
 enum class Search {
@@ -98,7 +94,7 @@ inline void bracketAll(int n, const double* x, const double* grid, int m, Search
       for (int i = 0; i < n; ++i) {
         // Queries do not decrease, so neither does the first point above them.
         while (above < m && !(grid[above] > x[i])) ++above;
-        const int k = above == 0 ? 1 : (above == m ? m - 1 : above);
+        const int k = keepInside(above, m);
         idx[i] = k;
         if (w) w[i] = leftWeight(x[i], grid, k);
       }

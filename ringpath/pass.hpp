@@ -30,17 +30,19 @@ inline double restartConsumption(double R, double G, int left, double assets, do
   return f * (R * assets + h);
 }
 
-// Unconstrained plan of L >= 1 periods from position b: fills C[0..L-1] and
-// A[1..L] from A[0]; *flag = 1 (and stops) if some A[1..L-1] < 0, else 0.
-inline void simulateSegment(int n, int L, const double* X, int b, const double* W, double R, double G, double* A,
-                            double* C, int* flag) {
+// The plan of L >= 1 periods from position b whatever gives the restart
+// consumption: restart(i, left, p, assets) at periods i = 0, 50, 100, ... with
+// `left` = L - i periods to go from position p. Fills C[0..L-1] and A[1..L]
+// from A[0]; *flag = 1 (and stops) if some A[1..L-1] < 0, else 0.
+template <class Restart>
+inline void runSegment(int n, int L, const double* X, int b, double R, double G, Restart restart, double* A, double* C,
+                       int* flag) {
   *flag = 0;
   int p = b;
-  for (int i = 0; i < L; ++i) {
-    if (i % kRecomputeEvery == 0) {
-      // Only the income of the periods left in this segment is counted.
-      const double h = ringSum(n, L - i, X, W, p);
-      C[i] = restartConsumption(R, G, L - i, A[i], h);
+  for (int i = 0, untilRecompute = 0; i < L; ++i, --untilRecompute) {
+    if (untilRecompute == 0) {  // i % 50 == 0
+      C[i] = restart(i, L - i, p, A[i]);
+      untilRecompute = kRecomputeEvery;
     } else {
       C[i] = C[i - 1] * G;
     }
@@ -52,6 +54,30 @@ inline void simulateSegment(int n, int L, const double* X, int b, const double* 
     }
     if (++p == n) p = 0;
   }
+}
+
+// Unconstrained plan of L >= 1 periods from position b: fills C[0..L-1] and
+// A[1..L] from A[0]; *flag = 1 (and stops) if some A[1..L-1] < 0, else 0.
+inline void simulateSegment(int n, int L, const double* X, int b, const double* W, double R, double G, double* A,
+                            double* C, int* flag) {
+  // Only the income of the periods left in this segment is counted.
+  auto restart = [&](int, int left, int p, double assets) {
+    return restartConsumption(R, G, left, assets, ringSum(n, left, X, W, p));
+  };
+  runSegment(n, L, X, b, R, G, restart, A, C, flag);
+}
+
+// Copies the first periods of a segment plan of len periods into the pass at
+// period t, as many as the pass has left, and the assets after the last one copied.
+inline void keepSegment(int n, int t, int len, const double* Atmp, const double* Ctmp, double* Aout, double* Cout) {
+  // A segment may reach into the next turn; only the pass's periods count.
+  int c = 0;
+  while (c < len && t + c < n) {
+    Aout[t + c] = Atmp[c];
+    Cout[t + c] = Ctmp[c];
+    ++c;
+  }
+  Aout[t + c] = Atmp[c];
 }
 
 // Pass of n periods from position k with zero assets: Aout[0..n], Cout[0..n-1]
@@ -70,14 +96,7 @@ inline void planPass(int n, const double* X, int k, const double* W, double R, d
       simulateSegment(n, len, X, pos, W, R, G, Atmp, Ctmp, &flag);
       if (flag == 0) break;
     }
-    // A segment may reach into the next turn; only the pass's periods count.
-    int c = 0;
-    while (c < len && t + c < n) {
-      Aout[t + c] = Atmp[c];
-      Cout[t + c] = Ctmp[c];
-      ++c;
-    }
-    Aout[t + c] = Atmp[c];
+    keepSegment(n, t, len, Atmp, Ctmp, Aout, Cout);
     t = t + len;
     pos = (pos + len) % n;
   }
@@ -157,24 +176,11 @@ struct SegmentTotals {
 // the same A, C and flag.
 inline void simulateSegmentTabled(int n, int L, const double* X, int b, double R, double G, const double* F,
                                   SegmentTotals& totals, double* A, double* C, int* flag) {
-  *flag = 0;
-  int p = b;
-  for (int i = 0, untilRecompute = 0; i < L; ++i, --untilRecompute) {
-    if (untilRecompute == 0) {  // i % 50 == 0
-      const int left = L - i;
-      const double h = totals.at(i / kRecomputeEvery)[left < kTermCap ? left : kTermCap];
-      C[i] = F[left] * (R * A[i] + h);
-      untilRecompute = kRecomputeEvery;
-    } else {
-      C[i] = C[i - 1] * G;
-    }
-    A[i + 1] = R * A[i] + X[p] - C[i];
-    if (i + 1 < L && A[i + 1] < 0) {
-      *flag = 1;
-      return;
-    }
-    if (++p == n) p = 0;
-  }
+  auto restart = [&](int i, int left, int, double assets) {
+    const double h = totals.at(i / kRecomputeEvery)[left < kTermCap ? left : kTermCap];
+    return F[left] * (R * assets + h);
+  };
+  runSegment(n, L, X, b, R, G, restart, A, C, flag);
 }
 
 // Candidate horizons that survive their first period are tried side by side:
@@ -264,13 +270,7 @@ inline void planPassTabled(int n, const double* X, int k, double R, double G, co
       int flag = 0;
       simulateSegmentTabled(n, len, X, pos, R, G, F, totals, Atmp, Ctmp, &flag);
     }
-    int c = 0;
-    while (c < len && t + c < n) {
-      Aout[t + c] = Atmp[c];
-      Cout[t + c] = Ctmp[c];
-      ++c;
-    }
-    Aout[t + c] = Atmp[c];
+    keepSegment(n, t, len, Atmp, Ctmp, Aout, Cout);
     t = t + len;
     pos = (pos + len) % n;
   }

@@ -114,30 +114,27 @@ TEST(GridbracketSlots, ResultsOnlyForRequestedSlots) {
 
 refusals::Table badCalls() {
   refusals::Table v;
-  auto add = [&](const char* name, int nlhs, std::vector<standin::Array> in, const char* id, const char* msg) {
-    v.add(name, nlhs, std::move(in), id, msg);
-  };
   using refusals::args;
   using namespace standin;
-  add("one input", 1, args(row({1})), "gridbracket:nrhs", "Two input arguments required.");
-  add("three inputs and three results", 3, args(row({1}), row({1, 2}), row({1})), "gridbracket:nrhs",
-      "Two input arguments required.");
-  add("three results", 3, args(row({1}), row({1, 2})), "gridbracket:nlhs", "Too many output arguments.");
-  add("single x", 1, args(numeric(mxSINGLE_CLASS, 1, 1, {1}), row({1, 2})), "gridbracket:class",
-      "x (argument 1) must be a real, full double array; got a single array.");
-  add("int32 grid", 1, args(row({1}), numeric(mxINT32_CLASS, 1, 2, {1, 2})), "gridbracket:class",
-      "grid (argument 2) must be a real, full double array; got a int32 array.");
-  add("complex x", 1, args(complexDoubles(1, 1), row({1, 2})), "gridbracket:class", "");
-  add("sparse grid", 1, args(row({1}), sparseDoubles(1, 2, 1)), "gridbracket:class", "");
-  add("logical x", 1, args(logicals(1, 1, {true}), row({1, 2})), "gridbracket:class", "");
-  add("char grid", 1, args(row({1}), text("ab")), "gridbracket:class", "");
-  add("cell x", 1, args(cells(1, 1), row({1, 2})), "gridbracket:class", "");
-  add("grid of one point", 1, args(row({1}), row({1})), "gridbracket:size", "");
-  add("empty grid", 1, args(row({1}), doubles(0, 0)), "gridbracket:size", "");
-  add("grid as a column", 1, args(row({1}), column({1, 2, 3})), "gridbracket:size",
-      "grid (argument 2) must be a row vector of at least 2 points; got 3-by-1 (points are counted by columns).");
-  add("grid with columns but no rows", 1, args(row({1}), doubles(0, 3)), "gridbracket:size", "");
-  add("x with columns but no rows", 1, args(doubles(0, 4), row({1, 2})), "gridbracket:size", "");
+  v.add("one input", 1, args(row({1})), "gridbracket:nrhs", "Two input arguments required.");
+  v.add("three inputs and three results", 3, args(row({1}), row({1, 2}), row({1})), "gridbracket:nrhs",
+        "Two input arguments required.");
+  v.add("three results", 3, args(row({1}), row({1, 2})), "gridbracket:nlhs", "Too many output arguments.");
+  v.add("single x", 1, args(numeric(mxSINGLE_CLASS, 1, 1, {1}), row({1, 2})), "gridbracket:class",
+        "x (argument 1) must be a real, full double array; got a single array.");
+  v.add("int32 grid", 1, args(row({1}), numeric(mxINT32_CLASS, 1, 2, {1, 2})), "gridbracket:class",
+        "grid (argument 2) must be a real, full double array; got a int32 array.");
+  v.add("complex x", 1, args(complexDoubles(1, 1), row({1, 2})), "gridbracket:class", "");
+  v.add("sparse grid", 1, args(row({1}), sparseDoubles(1, 2, 1)), "gridbracket:class", "");
+  v.add("logical x", 1, args(logicals(1, 1, {true}), row({1, 2})), "gridbracket:class", "");
+  v.add("char grid", 1, args(row({1}), text("ab")), "gridbracket:class", "");
+  v.add("cell x", 1, args(cells(1, 1), row({1, 2})), "gridbracket:class", "");
+  v.add("grid of one point", 1, args(row({1}), row({1})), "gridbracket:size", "");
+  v.add("empty grid", 1, args(row({1}), doubles(0, 0)), "gridbracket:size", "");
+  v.add("grid as a column", 1, args(row({1}), column({1, 2, 3})), "gridbracket:size",
+        "grid (argument 2) must be a row vector of at least 2 points; got 3-by-1 (points are counted by columns).");
+  v.add("grid with columns but no rows", 1, args(row({1}), doubles(0, 3)), "gridbracket:size", "");
+  v.add("x with columns but no rows", 1, args(doubles(0, 4), row({1, 2})), "gridbracket:size", "");
   return v;
 }
 

@@ -209,9 +209,6 @@ TEST(RingpathColumns, NoColumnsGiveEmptyResults) {
 refusals::Table badCalls() {
   using namespace standin;
   refusals::Table v;
-  auto add = [&](const char* name, int nlhs, std::vector<standin::Array> in, const char* id, const char* msg) {
-    v.add(name, nlhs, std::move(in), id, msg);
-  };
   // Four good inputs, with slot `slot` replaced by `a` (slot < 0: none).
   auto with = [](int slot, Array a) {
     std::vector<Array> in;
@@ -234,34 +231,34 @@ refusals::Table badCalls() {
   };
   const char* nrhs = "Four input arguments required.";
   const char* nlhs = "Three output arguments required.";
-  add("three inputs", 3, three(), "ringpath:nrhs", nrhs);
-  add("five inputs", 3, five(), "ringpath:nrhs", nrhs);
-  add("three inputs and two results", 2, three(), "ringpath:nrhs", nrhs);
-  add("no inputs", 0, {}, "ringpath:nrhs", nrhs);
-  add("two results", 2, with(-1, nullptr), "ringpath:nlhs", nlhs);
-  add("four results", 4, with(-1, nullptr), "ringpath:nlhs", nlhs);
-  add("no results", 0, with(-1, nullptr), "ringpath:nlhs", nlhs);
-  add("one result", 1, with(-1, nullptr), "ringpath:nlhs", nlhs);
-  add("single Y", 3, with(0, numeric(mxSINGLE_CLASS, 3, 1, {1, 2, 3})), "ringpath:class",
-      "Y (argument 1) must be a real, full double array; got a single array.");
-  add("complex Y", 3, with(0, complexDoubles(3, 1)), "ringpath:class", "");
-  add("sparse Y", 3, with(0, sparseDoubles(3, 1, 3)), "ringpath:class", "");
-  add("int32 R", 3, with(1, numeric(mxINT32_CLASS, 1, 1, {1})), "ringpath:class",
-      "R (argument 2) must be a real, full double array; got a int32 array.");
-  add("logical beta", 3, with(2, logicals(1, 1, {true})), "ringpath:class",
-      "beta (argument 3) must be a real, full double array; got a logical array.");
-  add("char sigma", 3, with(3, text("2")), "ringpath:class",
-      "sigma (argument 4) must be a real, full double array; got a char array.");
-  add("cell R", 3, with(1, cells(1, 1)), "ringpath:class", "");
-  add("complex sigma", 3, with(3, complexDoubles(1, 1)), "ringpath:class", "");
-  add("empty R", 3, with(1, doubles(0, 0)), "ringpath:size",
-      "R (argument 2) must have at least one element; got an empty array.");
-  add("empty beta", 3, with(2, doubles(1, 0)), "ringpath:size",
-      "beta (argument 3) must have at least one element; got an empty array.");
-  add("empty sigma", 3, with(3, doubles(0, 3)), "ringpath:size",
-      "sigma (argument 4) must have at least one element; got an empty array.");
-  add("Y with columns but no rows", 3, with(0, doubles(0, 4)), "ringpath:size",
-      "Y (argument 1) has 4 columns but no rows; expected an n-by-p matrix of income profiles with n >= 1 periods.");
+  v.add("three inputs", 3, three(), "ringpath:nrhs", nrhs);
+  v.add("five inputs", 3, five(), "ringpath:nrhs", nrhs);
+  v.add("three inputs and two results", 2, three(), "ringpath:nrhs", nrhs);
+  v.add("no inputs", 0, {}, "ringpath:nrhs", nrhs);
+  v.add("two results", 2, with(-1, nullptr), "ringpath:nlhs", nlhs);
+  v.add("four results", 4, with(-1, nullptr), "ringpath:nlhs", nlhs);
+  v.add("no results", 0, with(-1, nullptr), "ringpath:nlhs", nlhs);
+  v.add("one result", 1, with(-1, nullptr), "ringpath:nlhs", nlhs);
+  v.add("single Y", 3, with(0, numeric(mxSINGLE_CLASS, 3, 1, {1, 2, 3})), "ringpath:class",
+        "Y (argument 1) must be a real, full double array; got a single array.");
+  v.add("complex Y", 3, with(0, complexDoubles(3, 1)), "ringpath:class", "");
+  v.add("sparse Y", 3, with(0, sparseDoubles(3, 1, 3)), "ringpath:class", "");
+  v.add("int32 R", 3, with(1, numeric(mxINT32_CLASS, 1, 1, {1})), "ringpath:class",
+        "R (argument 2) must be a real, full double array; got a int32 array.");
+  v.add("logical beta", 3, with(2, logicals(1, 1, {true})), "ringpath:class",
+        "beta (argument 3) must be a real, full double array; got a logical array.");
+  v.add("char sigma", 3, with(3, text("2")), "ringpath:class",
+        "sigma (argument 4) must be a real, full double array; got a char array.");
+  v.add("cell R", 3, with(1, cells(1, 1)), "ringpath:class", "");
+  v.add("complex sigma", 3, with(3, complexDoubles(1, 1)), "ringpath:class", "");
+  v.add("empty R", 3, with(1, doubles(0, 0)), "ringpath:size",
+        "R (argument 2) must have at least one element; got an empty array.");
+  v.add("empty beta", 3, with(2, doubles(1, 0)), "ringpath:size",
+        "beta (argument 3) must have at least one element; got an empty array.");
+  v.add("empty sigma", 3, with(3, doubles(0, 3)), "ringpath:size",
+        "sigma (argument 4) must have at least one element; got an empty array.");
+  v.add("Y with columns but no rows", 3, with(0, doubles(0, 4)), "ringpath:size",
+        "Y (argument 1) has 4 columns but no rows; expected an n-by-p matrix of income profiles with n >= 1 periods.");
   return v;
 }
 

@@ -212,41 +212,38 @@ TEST(RingsmoothInputs, RIsTheFirstElementOfItsArray) {
 
 refusals::Table badCalls() {
   refusals::Table v;
-  auto add = [&](const char* name, int nlhs, std::vector<standin::Array> in, const char* id, const char* msg) {
-    v.add(name, nlhs, std::move(in), id, msg);
-  };
   using refusals::args;
   using namespace standin;
   auto Y = [] { return column({0, 0, 4, 0}); };
-  add("one input", 1, args(Y()), "ringsmooth:nrhs", "Two input arguments required.");
-  add("no inputs", 0, args(), "ringsmooth:nrhs", "Two input arguments required.");
-  add("three inputs and four results", 4, args(Y(), scalar(1.05), scalar(1)), "ringsmooth:nrhs",
-      "Two input arguments required.");
-  add("four results", 4, args(Y(), scalar(1.05)), "ringsmooth:nlhs", "Max three output arguments allowed.");
-  add("single Y", 1, args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), scalar(1.05)), "ringsmooth:class",
-      "Y (argument 1) must be a real, full double array; got a single array.");
-  add("int32 R", 1, args(Y(), numeric(mxINT32_CLASS, 1, 1, {2})), "ringsmooth:class",
-      "R (argument 2) must be a real, full double array; got a int32 array.");
-  add("complex Y", 1, args(complexDoubles(4, 1), scalar(1.05)), "ringsmooth:class", "");
-  add("complex R", 1, args(Y(), complexDoubles(1, 1)), "ringsmooth:class", "");
-  add("sparse Y", 1, args(sparseDoubles(4, 1, 1), scalar(1.05)), "ringsmooth:class", "");
-  add("logical R", 1, args(Y(), logicals(1, 1, {true})), "ringsmooth:class", "");
-  add("char Y", 1, args(text("abcd"), scalar(1.05)), "ringsmooth:class", "");
-  add("cell R", 1, args(Y(), cells(1, 1)), "ringsmooth:class", "");
-  add("empty R", 1, args(Y(), doubles(0, 0)), "ringsmooth:size",
-      "R (argument 2) must have at least one element; got an empty array.");
-  add("R = 1", 1, args(Y(), scalar(1)), "ringsmooth:value",
-      "R (argument 2) must exceed 1 (a finite gross interest factor); got 1.");
-  add("R below 1", 3, args(Y(), scalar(0.95)), "ringsmooth:value",
-      "R (argument 2) must exceed 1 (a finite gross interest factor); got 0.95.");
-  add("R = 0", 1, args(Y(), scalar(0)), "ringsmooth:value", "");
-  add("negative R", 1, args(Y(), scalar(-1.05)), "ringsmooth:value", "");
-  add("NaN R", 1, args(Y(), scalar(nan)), "ringsmooth:value",
-      "R (argument 2) must exceed 1 (a finite gross interest factor); got nan.");
-  add("infinite R", 1, args(Y(), scalar(inf)), "ringsmooth:value", "");
-  add("R = 1 with no profiles", 1, args(doubles(4, 0), scalar(1)), "ringsmooth:value", "");
-  add("Y with columns but no rows", 3, args(doubles(0, 3), scalar(1.05)), "ringsmooth:size",
-      "Y (argument 1) has 3 columns but no rows; each column must be an income profile of at least one period.");
+  v.add("one input", 1, args(Y()), "ringsmooth:nrhs", "Two input arguments required.");
+  v.add("no inputs", 0, args(), "ringsmooth:nrhs", "Two input arguments required.");
+  v.add("three inputs and four results", 4, args(Y(), scalar(1.05), scalar(1)), "ringsmooth:nrhs",
+        "Two input arguments required.");
+  v.add("four results", 4, args(Y(), scalar(1.05)), "ringsmooth:nlhs", "Max three output arguments allowed.");
+  v.add("single Y", 1, args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), scalar(1.05)), "ringsmooth:class",
+        "Y (argument 1) must be a real, full double array; got a single array.");
+  v.add("int32 R", 1, args(Y(), numeric(mxINT32_CLASS, 1, 1, {2})), "ringsmooth:class",
+        "R (argument 2) must be a real, full double array; got a int32 array.");
+  v.add("complex Y", 1, args(complexDoubles(4, 1), scalar(1.05)), "ringsmooth:class", "");
+  v.add("complex R", 1, args(Y(), complexDoubles(1, 1)), "ringsmooth:class", "");
+  v.add("sparse Y", 1, args(sparseDoubles(4, 1, 1), scalar(1.05)), "ringsmooth:class", "");
+  v.add("logical R", 1, args(Y(), logicals(1, 1, {true})), "ringsmooth:class", "");
+  v.add("char Y", 1, args(text("abcd"), scalar(1.05)), "ringsmooth:class", "");
+  v.add("cell R", 1, args(Y(), cells(1, 1)), "ringsmooth:class", "");
+  v.add("empty R", 1, args(Y(), doubles(0, 0)), "ringsmooth:size",
+        "R (argument 2) must have at least one element; got an empty array.");
+  v.add("R = 1", 1, args(Y(), scalar(1)), "ringsmooth:value",
+        "R (argument 2) must exceed 1 (a finite gross interest factor); got 1.");
+  v.add("R below 1", 3, args(Y(), scalar(0.95)), "ringsmooth:value",
+        "R (argument 2) must exceed 1 (a finite gross interest factor); got 0.95.");
+  v.add("R = 0", 1, args(Y(), scalar(0)), "ringsmooth:value", "");
+  v.add("negative R", 1, args(Y(), scalar(-1.05)), "ringsmooth:value", "");
+  v.add("NaN R", 1, args(Y(), scalar(nan)), "ringsmooth:value",
+        "R (argument 2) must exceed 1 (a finite gross interest factor); got nan.");
+  v.add("infinite R", 1, args(Y(), scalar(inf)), "ringsmooth:value", "");
+  v.add("R = 1 with no profiles", 1, args(doubles(4, 0), scalar(1)), "ringsmooth:value", "");
+  v.add("Y with columns but no rows", 3, args(doubles(0, 3), scalar(1.05)), "ringsmooth:size",
+        "Y (argument 1) has 3 columns but no rows; each column must be an income profile of at least one period.");
   return v;
 }
 
