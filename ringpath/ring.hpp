@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "common/discount.hpp"
+#include "common/fp.hpp"
+
 namespace ringpath {
 
 // A direct sum never looks further ahead than this many periods.
@@ -12,23 +15,9 @@ constexpr int kTermCap = 700;
 // The peak search replaces its rolling value by a direct sum this often.
 constexpr int kReanchorEvery = 70;
 
-// W[0] = 1, W[i] = W[i-1] / R for i < n (n >= 1): weights of income i periods ahead.
-inline void discountVector(int n, double R, double* W) {
-  W[0] = 1.0;
-  // Repeated division, not pow: every weight is pinned to the last bit.
-  for (int i = 1; i < n; ++i) W[i] = W[i - 1] / R;
-}
-
 // sum of W[i] * X[(s + i) mod n] for i < min(L, 700), added in that order; 0 <= s < n.
 inline double ringSum(int n, int L, const double* X, const double* W, int s) {
-  const int T = L < kTermCap ? L : kTermCap;
-  double sum = 0.0;
-  int p = s;
-  for (int i = 0; i < T; ++i) {
-    sum = sum + W[i] * X[p];
-    if (++p == n) p = 0;
-  }
-  return sum;
+  return common::cappedRingSum(n, L, X, W, s, kTermCap);
 }
 
 // First position 0..n-1 whose one-turn value is strictly largest and above 0

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 
+/* Gateways compiled against the stand-in ask it for Ctrl-C (host/mex.hpp). */
+#define RINGTOOLS_STANDIN 1
+
 typedef struct StandinArray mxArray;
 typedef std::size_t mwSize;
 typedef std::size_t mwIndex;
@@ -74,7 +77,11 @@ void mxDestroyArray(mxArray* a);
 /* Both end the call: the stand-in throws, so control never comes back. */
 void mexErrMsgTxt(const char* message);
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 int mexPrintf(const char* format, ...);
+
+/* The stand-in's Ctrl-C: true from the k-th poll of a call on (see standin::interruptAfter). */
+bool standinInterruptPending(void);
 }
 
 #endif

@@ -32,6 +32,9 @@ std::thread::id g_callThread;
 bool g_offThread = false;
 std::string g_printed;
 std::vector<mxArray*> g_createdInCall;
+std::vector<standin::Warning> g_warnings;
+long g_polls = 0;
+long g_interruptAt = 0;  // 0: no interrupt in this call
 
 void noteHostCall() {
   if (g_inCall && std::this_thread::get_id() != g_callThread) g_offThread = true;
@@ -230,6 +233,20 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
   va_end(ap);
   throw standin::MexError{id, buf};
 }
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
+  noteHostCall();
+  char buf[2048];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  g_warnings.push_back({id, buf});
+}
+bool standinInterruptPending(void) {
+  noteHostCall();
+  ++g_polls;
+  return g_interruptAt > 0 && g_polls >= g_interruptAt;
+}
 int mexPrintf(const char* format, ...) {
   noteHostCall();
   char buf[2048];
@@ -271,6 +288,8 @@ Outcome call(MexGateway gateway, int nlhs, const std::vector<const mxArray*>& in
   g_offThread = false;
   g_printed.clear();
   g_createdInCall.clear();
+  g_warnings.clear();
+  g_polls = 0;
   try {
     gateway(nlhs, plhs.get(), static_cast<int>(inputs.size()), prhs.get());
   } catch (const MexError& e) {
@@ -279,6 +298,9 @@ Outcome call(MexGateway gateway, int nlhs, const std::vector<const mxArray*>& in
     out.message = e.message;
   }
   g_inCall = false;
+  g_interruptAt = 0;
+  out.warnings.swap(g_warnings);
+  out.interruptPolls = g_polls;
   out.printed = g_printed;
   out.offThreadHostCall = g_offThread;
   if (out.failed) {
@@ -295,6 +317,8 @@ Outcome call(MexGateway gateway, int nlhs, const std::vector<const mxArray*>& in
 }
 
 long liveArrays() { return g_live; }
+
+void interruptAfter(long k) { g_interruptAt = k > 0 ? k : 0; }
 
 Array doubles(std::size_t m, std::size_t n, const std::vector<double>& colMajor) {
   Array a(mxCreateDoubleMatrix(m, n, mxREAL));
@@ -361,6 +385,14 @@ Array cells(std::size_t m, std::size_t n) { return Array(mxCreateCellMatrix(m, n
 Array text(const char* s) { return Array(mxCreateString(s)); }
 Array ndDoubles(const std::vector<std::size_t>& dims) {
   return Array(mxCreateNumericArray(dims.size(), dims.data(), mxDOUBLE_CLASS, mxREAL));
+}
+
+Array ofClass(mxClassID cls, const std::vector<std::size_t>& dims, bool complex, bool sparse, std::size_t stored) {
+  std::vector<mwSize> d(dims.begin(), dims.end());
+  while (d.size() < 2) d.push_back(1);
+  mxArray* a = make(cls, d, complex, stored);
+  a->sparse = sparse;
+  return Array(a);
 }
 
 std::vector<double> values(const mxArray* a) {

@@ -24,6 +24,12 @@ struct ArrayDeleter {
 };
 using Array = std::unique_ptr<mxArray, ArrayDeleter>;
 
+// A warning given through mexWarnMsgIdAndTxt.
+struct Warning {
+  std::string id;
+  std::string message;
+};
+
 struct Outcome {
   bool failed = false;
   std::string id;                  // error identifier ("" for mexErrMsgTxt)
@@ -32,6 +38,8 @@ struct Outcome {
   std::vector<Array> results;      // one per slot 0 .. max(nlhs,1)-1; null where none was stored
   long arraysAliveAtError = 0;     // arrays the call had created when it failed
   bool offThreadHostCall = false;  // a host function was called from another thread
+  std::vector<Warning> warnings;   // in the order given
+  long interruptPolls = 0;         // times the call asked whether Ctrl-C was pressed
 
   const mxArray* result(int slot) const { return results.at(static_cast<std::size_t>(slot)).get(); }
 };
@@ -39,6 +47,10 @@ struct Outcome {
 // Calls the gateway with borrowed inputs. Results stay owned by the Outcome;
 // on failure every array the call created is released, as MATLAB does.
 Outcome call(MexGateway gateway, int nlhs, const std::vector<const mxArray*>& inputs);
+
+// Makes the next call see Ctrl-C from its k-th poll on (k >= 1); k <= 0: never.
+// The setting holds for one call.
+void interruptAfter(long k);
 
 // Number of arrays created through the stand-in and not yet destroyed.
 long liveArrays();
@@ -56,6 +68,10 @@ Array sparseDoubles(std::size_t m, std::size_t n, std::size_t nzmax);
 Array cells(std::size_t m, std::size_t n);
 Array text(const char* s);
 Array ndDoubles(const std::vector<std::size_t>& dims);
+// Any class, complexity and storage with zeroed data, for what the builders
+// above do not make: struct, function handle, complex single, sparse logical.
+// `stored` elements are allocated (the nonzeros of a sparse array).
+Array ofClass(mxClassID cls, const std::vector<std::size_t>& dims, bool complex, bool sparse, std::size_t stored);
 
 // Reading results back.
 std::vector<double> values(const mxArray* a);

@@ -123,7 +123,7 @@ refusals::Table badCalls() {
   v.add("single x", 1, args(numeric(mxSINGLE_CLASS, 1, 1, {1}), row({1, 2})), "gridbracket:class",
         "x (argument 1) must be a real, full double array; got a single array.");
   v.add("int32 grid", 1, args(row({1}), numeric(mxINT32_CLASS, 1, 2, {1, 2})), "gridbracket:class",
-        "grid (argument 2) must be a real, full double array; got a int32 array.");
+        "grid (argument 2) must be a real, full double array; got an int32 array.");
   v.add("complex x", 1, args(complexDoubles(1, 1), row({1, 2})), "gridbracket:class", "");
   v.add("sparse grid", 1, args(row({1}), sparseDoubles(1, 2, 1)), "gridbracket:class", "");
   v.add("logical x", 1, args(logicals(1, 1, {true}), row({1, 2})), "gridbracket:class", "");

@@ -1,6 +1,6 @@
 // ringpath's passes from tables (running totals per segment start, spending
 // factors per call, candidate horizons side by side) and the threaded build,
-// against the straightforward transcription.
+// against the straightforward reference implementation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,21 +60,22 @@ Vec profile(int n, int shape, std::mt19937_64& rng) {
 
 struct Tables {
   int n;
-  Vec X, W, F;
+  Vec X;
   double R, G;
-  Vec rows;
-  std::vector<int> stamp;
-  ringpath::SegmentTotals totals;
+  ringpath::Economy e;
+  Vec& W;
+  Vec& F;
+  ringpath::PassScratch scratch;
 
-  Tables(Vec profile, const Regime& g) : n(static_cast<int>(profile.size())), X(std::move(profile)), W(n), F(n + 1) {
-    R = g.R;
-    G = std::pow(g.beta * g.R, 1.0 / g.sigma);
-    ringpath::discountVector(n, R, W.data());
-    ringpath::spendingFactors(n, G / R, F.data());
-    rows.resize(static_cast<std::size_t>(ringpath::recomputePoints(n)) * (std::min(n, ringpath::kTermCap) + 1));
-    stamp.assign(ringpath::recomputePoints(n), 0);
-    totals = {n, X.data(), W.data(), rows.data(), stamp.data(), 0, 0};
-  }
+  Tables(Vec profile, const Regime& g)
+      : n(static_cast<int>(profile.size())),
+        X(std::move(profile)),
+        R(g.R),
+        G(std::pow(g.beta * g.R, 1.0 / g.sigma)),
+        e(n, R, G),
+        W(e.W),
+        F(e.F),
+        scratch(n) {}
 };
 
 TEST(RingpathTables, RunningTotalsAreEveryTruncatedSum) {
@@ -96,18 +97,18 @@ TEST(RingpathTables, RunningTotalsAreEveryTruncatedSum) {
 }
 
 TEST(RingpathTables, SpendingFactorsIncludeTheLimitAtGEqualR) {
-  Vec F(6);
-  ringpath::spendingFactors(5, 1.0, F.data());
-  for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(F[left], 1.0 / left));
+  const ringpath::Economy level(5, 1.04, 1.04);
+  for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(level.F[left], 1.0 / left));
+  const ringpath::Economy below(5, 1.0, 0.97);
   const double q = 0.97;
-  ringpath::spendingFactors(5, q, F.data());
+  const Vec& F = below.F;
   for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(F[left], (1 - q) / (1 - std::pow(q, double(left)))));
 }
 
-// Every pass from tables equals the transcription's pass, from many starts, on
+// Every pass from tables equals the reference implementation's pass, from many starts, on
 // rings around the recomputation interval, the lanes' threshold, the 700-term
 // cap and past 1000 periods, in every regime, with NaN income now and then.
-TEST(RingpathTables, PassesAgreeWithTheTranscriptionToTheBit) {
+TEST(RingpathTables, PassesAgreeWithTheReferenceImplementationToTheBit) {
   std::mt19937_64 rng(92);
   const int lengths[] = {1, 2, 3, 5, 12, 49, 50, 51, 99, 100, 101, 150, 365, 699, 701, 1001};
   int trial = 0;
@@ -121,8 +122,8 @@ TEST(RingpathTables, PassesAgreeWithTheTranscriptionToTheBit) {
       for (int j = 0; j < starts; ++j) {
         const int k = static_cast<int>(rng() % n);
         Vec A(n + 1, -9), C(n, -9), At(n + 1), Ct(n), rA(n + 1), rC(n);
-        ringpath::planPassTabled(n, st.X.data(), k, st.R, st.G, st.F.data(), st.totals, A.data(), C.data(), At.data(),
-                                 Ct.data());
+        common::Stop never;
+        ringpath::planPass(st.e, st.X.data(), k, st.scratch, A.data(), C.data(), never);
         reference::planPass(n, X, k, st.W, st.R, st.G, rA, rC);
         ASSERT_TRUE(bitsEqual(A, rA)) << g.name << ", n " << n << ", start " << k;
         ASSERT_TRUE(bitsEqual(C, rC)) << g.name << ", n " << n << ", start " << k;
@@ -134,7 +135,7 @@ TEST(RingpathTables, PassesAgreeWithTheTranscriptionToTheBit) {
 // The same through the gateway as the threaded build compiles it: many
 // profiles of one call on several threads, some without an accepted start
 // (NaN income), a long ring past 1000 periods.
-TEST(RingpathThreads, SameBitsAndWarningsAsTheTranscriptionAndNoHostCallOffTheCallingThread) {
+TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCallOffTheCallingThread) {
   std::mt19937_64 rng(93);
   struct Shape {
     int n, p;
@@ -156,9 +157,8 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheTranscriptionAndNoHostCallOffTheCa
     ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A)) << "n " << sh.n;
     ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.C)) << "n " << sh.n;
     ASSERT_TRUE(bitsEqual(standin::values(out.result(2)), expected.k)) << "n " << sh.n;
-    std::string warnings;
-    for (int w = 0; w < expected.warnings; ++w) warnings += "Warning: k = T!!!\n";
-    EXPECT_EQ(out.printed, warnings) << "n " << sh.n;
+    EXPECT_EQ(out.warnings.size(), static_cast<std::size_t>(expected.warnings)) << "n " << sh.n;
+    EXPECT_EQ(out.printed, "");
   }
 }
 

@@ -1,6 +1,6 @@
-// Straightforward transcription of the ring present value, the peak search,
-// the borrowing-limited pass and the start search, written step by step from
-// the algorithm text and kept as the oracle for the plug-in's kernels.
+// The straightforward implementation of the ring present value, the peak
+// search, the borrowing-limited pass and the start search, one step at a time
+// and without any saving of work: the oracle for the plug-in's fast kernels.
 #ifndef RINGTOOLS_TESTS_RINGPATH_REFERENCE_HPP
 #define RINGTOOLS_TESTS_RINGPATH_REFERENCE_HPP
 
@@ -90,6 +90,18 @@ inline void planPass(int n, const Vec& X, int k, const Vec& W, double R, double 
   }
 }
 
+// A pass is accepted when its end assets are below 1e-6 and not below -1e-9
+// times the largest |assets| + |income| of its periods (or |end assets|).
+inline bool accepted(int n, const Vec& X, int k, const Vec& A) {
+  if (!(A[n] < 1e-6)) return false;
+  double S = std::fabs(A[n]);
+  for (int i = 0; i <= n - 1; i = i + 1) {
+    double s = std::fabs(A[i]) + std::fabs(X[(k + i) % n]);
+    if (s > S || std::isnan(s)) S = s;
+  }
+  return !(A[n] < -1e-9 * S);
+}
+
 struct Result {
   Vec A, C, k;       // column-major, (n+1) x p, n x p, 1 x p
   int warnings = 0;  // columns with no accepted start
@@ -118,7 +130,7 @@ inline Result ringpath(const Vec& Y, int n, int p, double R, double beta, double
     bool found = false;
     for (int t = 0; t <= n - 1; t = t + 1) {
       planPass(n, X, s, W, R, G, Ap, Cp);
-      if (Ap[n] < 1e-6) {
+      if (accepted(n, X, s, Ap)) {
         found = true;
         break;
       }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "common/discount.hpp"
+#include "ringpath/product.hpp"
 #include "gateways.hpp"
 #include "refusals.hpp"
 #include "ringpath/pass.hpp"
@@ -24,7 +26,6 @@ using testbits::bitsEqual;
 using testbits::sameBits;
 using Vec = std::vector<double>;
 const double nan = std::numeric_limits<double>::quiet_NaN();
-const char* const kWarning = "Warning: k = T!!!\n";
 
 struct Called {
   standin::Outcome out;
@@ -48,10 +49,16 @@ Called ringpath(const Vec& Y, std::size_t n, std::size_t p, double R, double bet
   return run;
 }
 
-int warnings(const std::string& printed) {
+// Number of no-start warnings the call gave (beside at most the row warning); it prints nothing.
+int warnings(const standin::Outcome& out) {
   int count = 0;
-  for (std::size_t at = printed.find(kWarning); at != std::string::npos; at = printed.find(kWarning, at + 1)) ++count;
-  EXPECT_EQ(printed.size(), count * std::string(kWarning).size()) << "printed: " << printed;
+  for (const standin::Warning& w : out.warnings) {
+    if (w.id == "ringpath:rowVector") continue;
+    EXPECT_EQ(w.id, "ringpath:noStart");
+    EXPECT_EQ(w.message, "k = T!!!");
+    count += w.id == "ringpath:noStart";
+  }
+  EXPECT_EQ(out.printed, "");
   return count;
 }
 
@@ -130,10 +137,10 @@ TEST(RingpathWorked, TwelvePeriodStartSearch) {
   const int n = 12;
   const double R = 1.05, G = std::pow(0.9 * 1.05, 1.0 / 2);
   Vec W(n), A(n + 1), C(n), At(n + 1), Ct(n);
-  ringpath::discountVector(n, R, W.data());
+  common::discountVector(n, R, W.data());
   EXPECT_EQ(ringpath::peakStart(n, kTwelve.data(), W.data(), R), 11);
   for (int s : {9, 10}) {
-    ringpath::planPass(n, kTwelve.data(), s, W.data(), R, G, A.data(), C.data(), At.data(), Ct.data());
+    product::planPass(n, kTwelve.data(), s, R, G, A.data(), C.data());
     EXPECT_GE(A[n], 1e-6) << "start " << s;
   }
   // The accepted pass ends a hair below zero: negative ends are accepted.
@@ -151,7 +158,7 @@ TEST(RingpathWarning, ColumnWithoutAcceptedStartWarnsOnceAndKeepsTheLastTried) {
   Y.insert(Y.end(), bad.begin(), bad.end());
   Called run = ringpath(Y, 3, 3, 1.05, 0.9, 2);
   ASSERT_FALSE(run.out.failed);
-  EXPECT_EQ(warnings(run.out.printed), 2);
+  EXPECT_EQ(warnings(run.out), 2);
   EXPECT_EQ(run.k[0], 3);
   EXPECT_EQ(run.k[2], 3);
   Called alone = ringpath(good, 3, 1, 1.05, 0.9, 2);
@@ -164,14 +171,14 @@ TEST(RingpathWarning, ColumnWithoutAcceptedStartWarnsOnceAndKeepsTheLastTried) {
   const int n = 3;
   const double R = 1.05, G = std::pow(0.9 * 1.05, 0.5);
   Vec W(n), A(n + 1), C(n), At(n + 1), Ct(n);
-  ringpath::discountVector(n, R, W.data());
-  ringpath::planPass(n, bad.data(), n - 1, W.data(), R, G, A.data(), C.data(), At.data(), Ct.data());
+  common::discountVector(n, R, W.data());
+  product::planPass(n, bad.data(), n - 1, R, G, A.data(), C.data());
   EXPECT_TRUE(bitsEqual(Vec(run.A.begin(), run.A.begin() + 4), A));
   EXPECT_TRUE(bitsEqual(Vec(run.C.begin(), run.C.begin() + 3), C));
 
   // A NaN interest factor reaches every column the same way.
   Called nanR = ringpath({1, 2, 3, 4}, 4, 1, nan, 0.9, 2);
-  EXPECT_EQ(warnings(nanR.out.printed), 1);
+  EXPECT_EQ(warnings(nanR.out), 1);
   EXPECT_EQ(nanR.k[0], 4);
 }
 
@@ -188,13 +195,13 @@ TEST(RingpathColumns, SeveralColumnsGiveTheSameAsOneAtATime) {
   for (std::size_t j = 0; j < p; ++j) {
     Vec col(Y.begin() + j * n, Y.begin() + (j + 1) * n);
     Called one = ringpath(col, n, 1, 1.03, 0.95, 1.5);
-    warned += warnings(one.out.printed);
+    warned += warnings(one.out);
     EXPECT_EQ(all.k[j], one.k[0]) << "column " << j;
     EXPECT_TRUE(bitsEqual(Vec(all.A.begin() + j * (n + 1), all.A.begin() + (j + 1) * (n + 1)), one.A)) << j;
     EXPECT_TRUE(bitsEqual(Vec(all.C.begin() + j * n, all.C.begin() + (j + 1) * n), one.C)) << j;
   }
   EXPECT_EQ(warned, 1);
-  EXPECT_EQ(warnings(all.out.printed), 1);
+  EXPECT_EQ(warnings(all.out), 1);
 }
 
 TEST(RingpathColumns, NoColumnsGiveEmptyResults) {
@@ -244,7 +251,7 @@ refusals::Table badCalls() {
   v.add("complex Y", 3, with(0, complexDoubles(3, 1)), "ringpath:class", "");
   v.add("sparse Y", 3, with(0, sparseDoubles(3, 1, 3)), "ringpath:class", "");
   v.add("int32 R", 3, with(1, numeric(mxINT32_CLASS, 1, 1, {1})), "ringpath:class",
-        "R (argument 2) must be a real, full double array; got a int32 array.");
+        "R (argument 2) must be a real, full double array; got an int32 array.");
   v.add("logical beta", 3, with(2, logicals(1, 1, {true})), "ringpath:class",
         "beta (argument 3) must be a real, full double array; got a logical array.");
   v.add("char sigma", 3, with(3, text("2")), "ringpath:class",
@@ -324,7 +331,7 @@ TEST(RingpathReference, AgreesToTheBitOnRandomProfiles) {
     ASSERT_TRUE(bitsEqual(run.k, expected.k));
     ASSERT_TRUE(bitsEqual(run.A, expected.A));
     ASSERT_TRUE(bitsEqual(run.C, expected.C));
-    EXPECT_EQ(warnings(run.out.printed), expected.warnings);
+    EXPECT_EQ(warnings(run.out), expected.warnings);
     EXPECT_TRUE(budgetHolds(Y, n, p, g.R, run));
     longRings += n > 700;
     warned += expected.warnings;

@@ -1,5 +1,5 @@
 // ringpath kernels: ring present values, the peak search, segment plans and
-// the pass, against the worked cases and the reference transcription.
+// the pass, against the worked cases and the reference implementation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "common/discount.hpp"
 #include "ringpath/pass.hpp"
+#include "ringpath/product.hpp"
 #include "ringpath/reference.hpp"
 #include "ringpath/ring.hpp"
 
@@ -20,7 +22,7 @@ using Vec = std::vector<double>;
 
 Vec discount(int n, double R) {
   Vec W(n);
-  ringpath::discountVector(n, R, W.data());
+  common::discountVector(n, R, W.data());
   return W;
 }
 
@@ -124,12 +126,12 @@ TEST(RingpathSegment, OnePeriodPlanConsumesIncomeAndAssets) {
   const double R = 1.05, G = std::sqrt(0.9 * 1.05);
   double A[2] = {0, -7}, C[1] = {-7};
   int flag = -1;
-  ringpath::simulateSegment(3, 1, X, 1, W, R, G, A, C, &flag);
+  flag = product::simulateSegment(3, 1, X, 1, R, G, A, C);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(C[0], 2.25);
   EXPECT_EQ(A[1], 0.0);
   A[0] = 1.5;
-  ringpath::simulateSegment(3, 1, X, 2, W, R, G, A, C, &flag);
+  flag = product::simulateSegment(3, 1, X, 2, R, G, A, C);
   EXPECT_EQ(C[0], R * 1.5 + 4);
   EXPECT_EQ(flag, 0);
 }
@@ -143,7 +145,7 @@ TEST(RingpathSegment, GrowthEqualToInterestSpendsWealthEvenly) {
   Vec W = discount(n, R);
   double A[5] = {0}, C[4];
   int flag = -1;
-  ringpath::simulateSegment(n, 4, X, 0, W.data(), R, 1.0, A, C, &flag);
+  flag = product::simulateSegment(n, 4, X, 0, R, 1.0, A, C);
   EXPECT_EQ(flag, 0);
   EXPECT_TRUE(bitsEqual(Vec(C, C + 4), {1, 1, 1, 1}));
   EXPECT_TRUE(bitsEqual(Vec(A, A + 5), {0, 3, 2, 1, 0}));
@@ -168,7 +170,7 @@ TEST(RingpathSegment, LongSegmentsAgreeWithReferenceToTheBit) {
       SCOPED_TRACE(::testing::Message() << "R = " << R << ", L = " << L);
       Vec A(n + 1, 0.0), C(n, 0.0), rA(n + 1, 0.0), rC(n, 0.0);
       int flag = -1;
-      ringpath::simulateSegment(n, L, X.data(), 0, W.data(), R, G, A.data(), C.data(), &flag);
+      flag = product::simulateSegment(n, L, X.data(), 0, R, G, A.data(), C.data());
       const int rflag = reference::simulateSegment(n, L, X, 0, W, R, G, rA, rC);
       EXPECT_EQ(flag, rflag);
       EXPECT_TRUE(bitsEqual(A, rA));
@@ -187,7 +189,7 @@ TEST(RingpathSegment, NegativeAssetsEndThePlanAtOnce) {
   Vec A(n + 1, -9.0), C(n, -9.0);
   A[0] = 0;
   int flag = -1;
-  ringpath::simulateSegment(n, n, X, 0, W.data(), R, G, A.data(), C.data(), &flag);
+  flag = product::simulateSegment(n, n, X, 0, R, G, A.data(), C.data());
   EXPECT_EQ(flag, 1);
   EXPECT_LT(A[1], 0.0);
   EXPECT_EQ(A[2], -9.0);  // nothing beyond the failing period is written
@@ -200,7 +202,7 @@ TEST(RingpathPass, BumpProfileFromItsPeakIsOneSegment) {
   const double R = 1.05, G = std::pow(0.9 * 1.05, 0.5);
   Vec W = discount(n, R);
   Vec A(n + 1), C(n), At(n + 1), Ct(n);
-  ringpath::planPass(n, X, 3, W.data(), R, G, A.data(), C.data(), At.data(), Ct.data());
+  product::planPass(n, X, 3, R, G, A.data(), C.data());
   const double approx[] = {0, 4.00, 3.22, 2.44, 1.64, 0.828, 0};
   for (int i = 0; i <= n; ++i) EXPECT_NEAR(A[i], approx[i], 5e-3) << "A[" << i << "]";
   EXPECT_NEAR(C[0], 1.00, 5e-3);
@@ -214,7 +216,7 @@ TEST(RingpathPass, ConstantIncomeIsConsumedPeriodByPeriod) {
   Vec W = discount(n, R);
   Vec A(n + 1, -1), C(n, -1), At(n + 1), Ct(n);
   for (int k = 0; k < n; ++k) {
-    ringpath::planPass(n, X, k, W.data(), R, G, A.data(), C.data(), At.data(), Ct.data());
+    product::planPass(n, X, k, R, G, A.data(), C.data());
     EXPECT_TRUE(bitsEqual(A, Vec(n + 1, 0.0)));
     EXPECT_TRUE(bitsEqual(C, Vec(n, 1.0)));
   }
@@ -232,7 +234,7 @@ TEST(RingpathPass, AgreesWithReferenceFromEveryStart) {
     Vec W = discount(n, R);
     for (int k = 0; k < n; ++k) {
       Vec A(n + 1, -1), C(n, -1), At(n + 1), Ct(n), rA(n + 1, -2), rC(n, -2);
-      ringpath::planPass(n, X.data(), k, W.data(), R, G, A.data(), C.data(), At.data(), Ct.data());
+      product::planPass(n, X.data(), k, R, G, A.data(), C.data());
       reference::planPass(n, X, k, W, R, G, rA, rC);
       ASSERT_TRUE(bitsEqual(A, rA)) << "trial " << trial << ", k = " << k;
       ASSERT_TRUE(bitsEqual(C, rC)) << "trial " << trial << ", k = " << k;

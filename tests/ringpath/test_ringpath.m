@@ -33,8 +33,24 @@ function test_ringpath()
 
   % No accepted start: the warning once per such column, the others unaffected.
   Y = [[1; NaN; 1], [0; 5; 0], [NaN; 2; 2]];
+  lastwarn('');
   text = evalc('[A, C, k] = ringpath(Y, 1.05, 0.9, 2);');
-  assert(strcmp(text, repmat(sprintf('Warning: k = T!!!\n'), 1, 2)), 'warning text: "%s"', text);
+  assert(strcmp(text, repmat(sprintf('warning: ringpath: k = T!!!\n'), 1, 2)), 'warning text: "%s"', text);
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'ringpath:noStart') && strcmp(msg, 'k = T!!!'), 'lastwarn: %s "%s"', id, msg);
+  % Users can silence the notice, or make it an error.
+  state = warning('off', 'ringpath:noStart');
+  text = evalc('[A, C, k] = ringpath(Y, 1.05, 0.9, 2);');
+  assert(isempty(text), 'silenced notice printed "%s"', text);
+  warning('error', 'ringpath:noStart');
+  try
+    [A, C, k] = ringpath(Y, 1.05, 0.9, 2);
+    error('test:noError', 'noStart as an error: no error');
+  catch err
+    assert(strcmp(err.identifier, 'ringpath:noStart'), 'noStart as an error: %s', err.identifier);
+  end
+  warning(state);
+  [A, C, k] = ringpath(Y, 1.05, 0.9, 2);
   [A1, C1, k1] = ringpath(Y(:, 2), 1.05, 0.9, 2);
   assert(k(1) == 3 && k(2) == k1, 'warning column: k = %s', mat2str(k));
   expect_bits(A(:, 2), A1, 'good column beside warning columns: assets');
@@ -90,7 +106,7 @@ function test_ringpath()
   expect_error(@() three_results(y + 1i, 1.05, 0.9, 2), 'ringpath:class');
   expect_error(@() three_results(sparse(y), 1.05, 0.9, 2), 'ringpath:class');
   expect_error(@() three_results(y, int32(1), 0.9, 2), 'ringpath:class', ...
-               'R (argument 2) must be a real, full double array; got a int32 array.');
+               'R (argument 2) must be a real, full double array; got an int32 array.');
   expect_error(@() three_results(y, 1.05, true, 2), 'ringpath:class');
   expect_error(@() three_results(y, 1.05, 0.9, '2'), 'ringpath:class');
   expect_error(@() three_results(y, {1.05}, 0.9, 2), 'ringpath:class');

@@ -223,7 +223,7 @@ refusals::Table badCalls() {
   v.add("single Y", 1, args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), scalar(1.05)), "ringsmooth:class",
         "Y (argument 1) must be a real, full double array; got a single array.");
   v.add("int32 R", 1, args(Y(), numeric(mxINT32_CLASS, 1, 1, {2})), "ringsmooth:class",
-        "R (argument 2) must be a real, full double array; got a int32 array.");
+        "R (argument 2) must be a real, full double array; got an int32 array.");
   v.add("complex Y", 1, args(complexDoubles(4, 1), scalar(1.05)), "ringsmooth:class", "");
   v.add("complex R", 1, args(Y(), complexDoubles(1, 1)), "ringsmooth:class", "");
   v.add("sparse Y", 1, args(sparseDoubles(4, 1, 1), scalar(1.05)), "ringsmooth:class", "");

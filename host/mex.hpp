@@ -1,0 +1,212 @@
+// The MEX host: what every gateway needs from MATLAB's and Octave's C API,
+// and nothing of the model. A gateway builds a host::Mex from its arguments
+// and hands run() the body of the call; the body reads inputs as
+// contract::ArrayView, creates results, runs its driver and returns either no
+// refusal or one. run() turns a refusal (or an allocation failure) into the
+// host's error, with identifier "plugin:reason", only after the body's own
+// storage is gone and with every result it created destroyed again, so an
+// ended call leaves nothing behind and assigns nothing. Warnings are queued
+// by the body and given afterwards, on this thread, in order.
+#ifndef RINGTOOLS_HOST_MEX_HPP
+#define RINGTOOLS_HOST_MEX_HPP
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "common/contract.hpp"
+#include "common/interrupt.hpp"
+#include "mex.h"
+
+#if defined(HAVE_OCTAVE)
+#include <quit.h>  // octave_signal_caught: set by Octave's handler when Ctrl-C arrives
+#elif defined(RINGTOOLS_MATLAB_INTERRUPT)
+extern "C" bool utIsInterruptPending(void);  // MATLAB's libut
+#elif defined(RINGTOOLS_STANDIN)
+extern "C" bool standinInterruptPending(void);  // the stand-in's test switch
+#endif
+
+namespace host {
+
+// Whether the user has pressed Ctrl-C; asked from the calling thread only.
+inline bool interruptPending() {
+#if defined(HAVE_OCTAVE)
+  return octave_signal_caught != 0;
+#elif defined(RINGTOOLS_MATLAB_INTERRUPT)
+  return utIsInterruptPending();
+#elif defined(RINGTOOLS_STANDIN)
+  return standinInterruptPending();
+#else
+  return false;  // a MATLAB build without libut: calls run to their end
+#endif
+}
+
+inline contract::Kind kindOf(const mxArray* a) {
+  using contract::Kind;
+  switch (mxGetClassID(a)) {
+    case mxDOUBLE_CLASS:
+      return Kind::Double;
+    case mxSINGLE_CLASS:
+      return Kind::Single;
+    case mxINT8_CLASS:
+      return Kind::Int8;
+    case mxUINT8_CLASS:
+      return Kind::UInt8;
+    case mxINT16_CLASS:
+      return Kind::Int16;
+    case mxUINT16_CLASS:
+      return Kind::UInt16;
+    case mxINT32_CLASS:
+      return Kind::Int32;
+    case mxUINT32_CLASS:
+      return Kind::UInt32;
+    case mxINT64_CLASS:
+      return Kind::Int64;
+    case mxUINT64_CLASS:
+      return Kind::UInt64;
+    case mxLOGICAL_CLASS:
+      return Kind::Logical;
+    case mxCHAR_CLASS:
+      return Kind::Char;
+    case mxCELL_CLASS:
+      return Kind::Cell;
+    case mxSTRUCT_CLASS:
+      return Kind::Struct;
+    case mxFUNCTION_CLASS:
+      return Kind::Function;
+    default:
+      return Kind::Other;
+  }
+}
+
+// An input as the contract sees it. Data are reached only for the classes
+// whose elements a plug-in may read (numeric and logical, not sparse).
+inline contract::ArrayView view(const mxArray* a) {
+  contract::ArrayView v;
+  v.kind = kindOf(a);
+  v.className = mxGetClassName(a);
+  v.complex = mxIsComplex(a);
+  v.sparse = mxIsSparse(a);
+  v.dims = static_cast<std::size_t>(mxGetNumberOfDimensions(a));
+  v.rows = mxGetM(a);
+  v.cols = mxGetN(a);
+  v.count = mxGetNumberOfElements(a);
+  const bool readable = !v.sparse && !v.complex && v.count > 0 &&
+                        (v.kind == contract::Kind::Logical || mxIsNumeric(a));
+  if (readable) v.data = v.kind == contract::Kind::Logical ? static_cast<const void*>(mxGetLogicals(a)) : mxGetData(a);
+  return v;
+}
+
+class Mex {
+ public:
+  // More inputs than this are never viewed: every plug-in refuses them by count first.
+  static constexpr int kMaxInputs = 16;
+  static constexpr int kMaxResults = 8;
+
+  Mex(const char* plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+      : plugin_(plugin), nlhs_(nlhs), plhs_(plhs), nrhs_(nrhs) {
+    const int viewed = std::min(std::max(nrhs, 0), kMaxInputs);
+    for (int i = 0; i < viewed; ++i) views_[i] = view(prhs[i]);
+  }
+  Mex(const Mex&) = delete;
+  Mex& operator=(const Mex&) = delete;
+
+  int nlhs() const { return nlhs_; }
+  int nrhs() const { return nrhs_; }
+  // The views of the inputs, in slot order (the first kMaxInputs of them).
+  const contract::ArrayView* inputs() const { return views_; }
+
+  // Whether result `slot` is to be created: slots 0 .. max(nlhs, 1) - 1.
+  bool wants(int slot) const { return slot < std::max(nlhs_, 1) && slot < kMaxResults; }
+
+  // Creates result `slot` as an m-by-n real double matrix and returns its
+  // data, or returns nullptr when that result was not asked for.
+  double* result(int slot, std::size_t m, std::size_t n) {
+    if (!wants(slot)) return nullptr;
+    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
+    if (a == nullptr) throw std::bad_alloc();
+    plhs_[slot] = a;
+    created_[slot] = true;
+    return mxGetPr(a);
+  }
+
+  // Queues a warning "plugin:reason" to be given `times` times after the body returns.
+  void warn(const char* reason, const char* text, std::size_t times = 1) {
+    if (times == 0) return;
+    for (int i = 0; i < warnings_; ++i) {
+      if (std::strcmp(warning_[i].reason, reason) == 0 && std::strcmp(warning_[i].text, text) == 0) {
+        warning_[i].times += times;
+        return;
+      }
+    }
+    if (warnings_ == kMaxWarnings) return;
+    Warning& w = warning_[warnings_++];
+    std::snprintf(w.reason, sizeof w.reason, "%s", reason);
+    std::snprintf(w.text, sizeof w.text, "%s", text);
+    w.times = times;
+  }
+
+  // Runs the body of the call: body() returns a contract::Refusal (none for success).
+  template <class Body>
+  void run(Body body) {
+    contract::Reason reason = contract::Reason::None;
+    {
+      contract::Refusal refusal;
+      try {
+        refusal = body();
+      } catch (const std::bad_alloc&) {
+        refusal = contract::Refusal{contract::Reason::OutOfMemory,
+                                    "Out of memory: the call could not allocate its results or scratch."};
+      }
+      if (refusal) {
+        reason = refusal.reason;
+        std::snprintf(text_, sizeof text_, "%s", refusal.message.c_str());
+      }
+    }  // whatever the body allocated is released here
+    if (reason != contract::Reason::None) {
+      destroyResults();
+      std::snprintf(id_, sizeof id_, "%s:%s", plugin_, contract::reasonName(reason));
+      mexErrMsgIdAndTxt(id_, "%s", text_);
+      std::abort();  // the host does not return from an error; never reached
+    }
+    for (int i = 0; i < warnings_; ++i) {
+      std::snprintf(id_, sizeof id_, "%s:%s", plugin_, warning_[i].reason);
+      for (std::size_t t = 0; t < warning_[i].times; ++t) mexWarnMsgIdAndTxt(id_, "%s", warning_[i].text);
+    }
+  }
+
+ private:
+  static constexpr int kMaxWarnings = 8;
+  struct Warning {
+    char reason[32];
+    char text[512];
+    std::size_t times;
+  };
+
+  void destroyResults() {
+    for (int slot = 0; slot < kMaxResults; ++slot) {
+      if (!created_[slot]) continue;
+      mxDestroyArray(plhs_[slot]);
+      plhs_[slot] = nullptr;
+      created_[slot] = false;
+    }
+  }
+
+  const char* plugin_;
+  int nlhs_;
+  mxArray** plhs_;
+  int nrhs_;
+  contract::ArrayView views_[kMaxInputs];
+  bool created_[kMaxResults] = {};
+  Warning warning_[kMaxWarnings];
+  int warnings_ = 0;
+  char id_[96] = {};
+  char text_[1024] = {};
+};
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,142 @@
+// ringpath for a whole call, whatever the host: for each income profile the
+// start period whose borrowing-limited pass ends with (almost) no assets, and
+// that pass.
+#ifndef RINGTOOLS_RINGPATH_DRIVER_HPP
+#define RINGTOOLS_RINGPATH_DRIVER_HPP
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/fp.hpp"
+#include "common/interrupt.hpp"
+#include "common/workers.hpp"
+#include "ringpath/pass.hpp"
+#include "ringpath/ring.hpp"
+
+namespace ringpath {
+
+// Below this the peak search would discount too little to roll its value.
+constexpr double kRateFloor = 1.0001;
+// A pass is accepted when it leaves less than this at its end ...
+constexpr double kAcceptBelow = 1e-6;
+// ... and owes no more than the rounding of its own recursion: this many times
+// the largest |assets| + |income| met on the pass.
+constexpr double kRoundoffShare = 1e-9;
+
+struct Params {
+  double R = 0.0;      // gross interest factor
+  double beta = 0.0;   // discount factor
+  double sigma = 0.0;  // curvature of marginal utility c^-sigma
+};
+
+// n-by-p income profiles, column-major: profile j is Y[j*n .. j*n + n-1].
+struct Profiles {
+  const double* Y = nullptr;
+  int n = 0;
+  std::size_t p = 0;
+};
+
+// Where a call's results go; any pointer but A and C may be null.
+struct Paths {
+  double* A = nullptr;           // (n+1)-by-p: assets of the accepted pass, in pass order
+  double* C = nullptr;           // n-by-p: its consumption
+  double* k = nullptr;           // 1-by-p: 1-based start position
+  std::int64_t* start = nullptr; // p: 0-based start position
+  char* noStart = nullptr;       // p: 1 where no start was accepted (the pass of the start tried last is kept)
+};
+
+// Whether the pass A[0..n] over the profile X from position k ends (almost)
+// without assets. Below 1e-6 is the rule; an end below -1e-9 times the largest
+// |A[i]| + |X[period i]| (and |A[n]|) of the pass owes more than rounding can
+// explain (ordinary passes end within 1e-12 of zero at unit scale) and breaks
+// the no-borrowing rule, so it is not accepted either. NaN is never accepted;
+// with an infinite or NaN scale the second test refuses nothing.
+inline bool acceptedEnd(int n, const double* X, int k, const double* A) {
+  const double end = A[n];
+  if (!(end < kAcceptBelow)) return false;
+  if (!(end < 0)) return true;
+  double scale = std::fabs(end);
+  for (int i = 0, p = k; i < n; ++i) {
+    const double s = std::fabs(A[i]) + std::fabs(X[p]);
+    if (s > scale || std::isnan(s)) scale = s;
+    if (++p == n) p = 0;
+  }
+  return !(end < -kRoundoffShare * scale);
+}
+
+class Solver {
+ public:
+  // Profiles of n >= 1 periods.
+  Solver(int n, const Params& par)
+      : n_(n),
+        economy_(n, par.R, std::pow(par.beta * par.R, 1.0 / par.sigma)),
+        // Only the peak search sees the floored rate (a NaN R passes
+        // unchanged); the discount vector and every pass use R itself.
+        rate_(kRateFloor > par.R ? kRateFloor : par.R) {}
+
+  int periods() const { return n_; }
+  const Economy& economy() const { return economy_; }
+
+  // One profile X (n periods): the accepted pass into a (n+1) and c (n), its
+  // 0-based start into *k; returns false when no start was accepted (the pass
+  // held is that of the start tried last). Ends early, unfinished, when `stop`
+  // is requested; *finished says which.
+  bool column(const double* X, double* a, double* c, int* k, PassScratch& scratch, common::Stop& stop,
+              bool* finished) const {
+    const int n = n_;
+    const int peak = peakStart(n, X, economy_.W.data(), rate_);
+    int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
+    *finished = false;
+    for (int t = 0; t < n; ++t) {
+      if (!planPass(economy_, X, s, scratch, a, c, stop)) return false;
+      if (acceptedEnd(n, X, s, a)) {
+        *k = s;
+        *finished = true;
+        return true;
+      }
+      s = s + 1 == n ? 0 : s + 1;
+    }
+    // s is back at the first start; the pass held is that of the one before.
+    *k = s == 0 ? n - 1 : s - 1;
+    *finished = true;
+    return false;
+  }
+
+  // Every profile, on `threads` threads (0: one per core; 1 without
+  // RINGTOOLS_THREADS whatever is asked).
+  common::Status run(const Profiles& Y, const Paths& out, common::Stop& stop, unsigned threads) const {
+    const std::size_t rows = static_cast<std::size_t>(n_);
+    // A profile costs about n^2 operations at the least: small rings go in chunks.
+    const std::size_t grain = 1 + static_cast<std::size_t>(2e4 / (double(n_) * n_));
+    const unsigned workers = common::workerCount(Y.p, grain, threads);
+    std::vector<PassScratch> scratch;
+    scratch.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) scratch.emplace_back(n_);
+    return common::forEachChunk(Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) {
+      for (std::size_t j = begin; j < end; ++j) {
+        // Each pass tried is written straight into the profile's columns of
+        // A and C, so the last one tried stays.
+        int s = 0;
+        bool finished = false;
+        const bool accepted =
+            column(Y.Y + j * rows, out.A + j * (rows + 1), out.C + j * rows, &s, scratch[worker], stop, &finished);
+        if (!finished) return false;
+        if (out.k) out.k[j] = s + 1;
+        if (out.start) out.start[j] = s;
+        if (out.noStart) out.noStart[j] = accepted ? 0 : 1;
+      }
+      return true;
+    });
+  }
+
+ private:
+  int n_;
+  Economy economy_;
+  double rate_;
+};
+
+}  // namespace ringpath
+
+#endif
