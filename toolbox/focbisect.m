@@ -72,3 +72,37 @@
 %     % c is about [0.656 0.749 1.46], resid = [0 0 0]
 %
 %   See also GRIDBRACKET, RINGPATH, RINGSMOOTH, FZERO.
+function varargout = focbisect(varargin) %#ok<STOUT,INUSD>
+  % Runs only when the MEX file is missing: beside this file the MEX file wins.
+  error('focbisect:notBuilt', ['focbisect is not built: there is no focbisect MEX file in %s. ' ...
+        'Run build_toolbox in that folder (MATLAB or Octave), or install the ' ...
+        'Octave package (pkg install ringtools-<version>.tar.gz, then pkg load ringtools).'], ...
+        fileparts(mfilename('fullpath')));
+end
+
+%!shared grid, Cnext, P, par
+%! grid = 0:0.5:2;
+%! Cnext = [0.5 + 0.4*grid; 0.7 + 0.4*grid];
+%! P = [0.9 0.1; 0.2 0.8];
+%! par = [2 5 0.95 0.04 2];
+%!test
+%! % Three agents, all converged; the third has assets above the grid's top.
+%! [c, resid] = focbisect ([0.01 0.01 0.01], [1 1 5], false (1, 3), Cnext, ...
+%!                         grid, [1 2 2], P, [1 1 5], par);
+%! assert (c, [0.65556539535522473 0.74908977508544905 1.4614327287673947]);
+%! assert (resid, [0 0 0]);
+%!test
+%! % Held agents consume their cash, with resid -1; their bracket is not read.
+%! [c, resid] = focbisect ([0.01 0.01 NaN], [1 1 NaN], [true false true], Cnext, ...
+%!                         grid, [1 2 0], P, [1 1 5], par);
+%! assert (c, [1 0.74908977508544905 5]);
+%! assert (resid, [-1 0 -1]);
+%!test
+%! [c, resid] = focbisect (zeros (1, 0), zeros (1, 0), false (1, 0), Cnext, ...
+%!                         grid, zeros (1, 0), P, zeros (1, 0), par);
+%! assert (size (c), [1 0]);
+%! assert (size (resid), [1 0]);
+%!error id=focbisect:nrhs focbisect (1)
+%!error <agent 1 is 3> focbisect (0.01, 1, false, Cnext, grid, 3, P, 1, par)
+%!error id=focbisect:value focbisect (0.01, 1, false, Cnext, grid, 3, P, 1, par)
+%!error id=focbisect:size focbisect (0.01, 1, false, Cnext, grid, 1, P, 1, par(1:4))

@@ -46,3 +46,34 @@
 %     [idx, w] = gridbracket([0.5 1.5 3], [1 2 3])   % idx = [1 1 2], w = [1.5 0.5 0]
 %
 %   See also RINGPATH, RINGSMOOTH, FOCBISECT, INTERP1, LOOKUP.
+function varargout = gridbracket(varargin) %#ok<STOUT,INUSD>
+  % Runs only when the MEX file is missing: beside this file the MEX file wins.
+  error('gridbracket:notBuilt', ['gridbracket is not built: there is no gridbracket MEX file in %s. ' ...
+        'Run build_toolbox in that folder (MATLAB or Octave), or install the ' ...
+        'Octave package (pkg install ringtools-<version>.tar.gz, then pkg load ringtools).'], ...
+        fileparts(mfilename('fullpath')));
+end
+
+%!test
+%! [idx, w] = gridbracket ([0.5 1.5 3], [1 2 3]);
+%! assert (idx, [1 1 2]);
+%! assert (w, [1.5 0.5 0]);
+%!test
+%! % An inner grid point starts the interval to its right; outside the grid
+%! % the weights extrapolate; NaN takes the last interval.
+%! [idx, w] = gridbracket ([-Inf 1 2 Inf NaN], [1 2 3]);
+%! assert (idx, [1 1 2 2 2]);
+%! assert (w, [Inf 1 1 -Inf NaN]);
+%!test
+%! % The weights interpolate a linear function exactly at the grid points.
+%! grid = [0 0.25 1 3];
+%! [idx, w] = gridbracket (grid, grid);
+%! f = 2 * grid + 1;
+%! assert (w .* f(idx) + (1 - w) .* f(idx + 1), f);
+%!test
+%! [idx, w] = gridbracket (zeros (1, 0), 1);
+%! assert (size (idx), [1 0]);
+%! assert (size (w), [1 0]);
+%!error id=gridbracket:nrhs gridbracket (1)
+%!error id=gridbracket:size gridbracket (1, 2)
+%!error id=gridbracket:class gridbracket (int8 (1), [1 2])

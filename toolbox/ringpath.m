@@ -60,3 +60,45 @@
 %     [A, C, k] = ringpath(Y, 1.05, 0.9, 2)   % k = 4: the pass starts at the income
 %
 %   See also RINGSMOOTH, FOCBISECT, GRIDBRACKET.
+function varargout = ringpath(varargin) %#ok<STOUT,INUSD>
+  % Runs only when the MEX file is missing: beside this file the MEX file wins.
+  error('ringpath:notBuilt', ['ringpath is not built: there is no ringpath MEX file in %s. ' ...
+        'Run build_toolbox in that folder (MATLAB or Octave), or install the ' ...
+        'Octave package (pkg install ringtools-<version>.tar.gz, then pkg load ringtools).'], ...
+        fileparts(mfilename('fullpath')));
+end
+
+%!test
+%! % One income of 5 in period 4: the pass starts there and spends it down,
+%! % consumption growing by G = sqrt(0.9*1.05) per period.
+%! [A, C, k] = ringpath ([0; 0; 0; 5; 0; 0], 1.05, 0.9, 2);
+%! assert (k, 4);
+%! assert (A', [0 3.9982793000781554 3.2244094488188981 2.4390038598337003 ...
+%!              1.6407283464566942 0.82820313573182391 1.6653345369377348e-15]);
+%! assert (C', [1.0017206999218444 0.97378381626316568 0.94662606142614292 ...
+%!              0.9202257063686915 0.894561628047705 0.86961329251841346]);
+%!test
+%! % G = R (beta = 1, sigma = 1, R = 1): even spending over the segment.
+%! [A, C, k] = ringpath ([1; 2; 3; 4], 1, 1, 1);
+%! assert (k, 3);
+%! assert (C', [2.5 2.5 2.5 2.5]);
+%! assert (A', [0 0.5 2 0.5 0]);
+%!test
+%! % No columns: empty results of the documented sizes.
+%! [A, C, k] = ringpath (zeros (3, 0), 1.05, 0.9, 2);
+%! assert (size (A), [4 0]);
+%! assert (size (C), [3 0]);
+%! assert (size (k), [1 0]);
+%!warning <k = T!!!>
+%! % NaN income: no start is accepted; a warning for the column.
+%! [A, C, k] = ringpath ([1; NaN; 2], 1.05, 0.9, 2);
+%!test
+%! % ... and the column holds the pass of the start tried last.
+%! warning ("off", "ringpath:noStart", "local");
+%! [A, C, k] = ringpath ([1; NaN; 2], 1.05, 0.9, 2);
+%! assert (k, 3);
+%!error <Four input arguments required> ringpath ([1; 2])
+%!error id=ringpath:nrhs ringpath ([1; 2], 1.05, 0.9)
+%!error id=ringpath:nlhs [A, C] = ringpath ([1; 2], 1.05, 0.9, 2);
+%!error id=ringpath:class [A, C, k] = ringpath (single ([1; 2]), 1.05, 0.9, 2);
+%!error id=ringpath:size [A, C, k] = ringpath ([1; 2], [], 0.9, 2);

@@ -55,3 +55,33 @@
 %     % A ~ [2.00 0; 1.02 1.96; 0 1.02; 2.93 0.036]
 %
 %   See also RINGPATH, FOCBISECT, GRIDBRACKET.
+function varargout = ringsmooth(varargin) %#ok<STOUT,INUSD>
+  % Runs only when the MEX file is missing: beside this file the MEX file wins.
+  error('ringsmooth:notBuilt', ['ringsmooth is not built: there is no ringsmooth MEX file in %s. ' ...
+        'Run build_toolbox in that folder (MATLAB or Octave), or install the ' ...
+        'Octave package (pkg install ringtools-<version>.tar.gz, then pkg load ringtools).'], ...
+        fileparts(mfilename('fullpath')));
+end
+
+%!test
+%! % Two profiles: zero assets where each repeated profile's value peaks.
+%! [A, k, v] = ringsmooth ([0 3; 0 0; 4 0; 0 1], 1.05);
+%! assert (k, [3 1]);
+%! assert (v, [22.560946608277003 21.792958440880469]);
+%! assert (A(3, 1), 0);
+%! assert (A(1, 2), 0);
+%! assert (A, [2.00 0; 1.02 1.96; 0 1.02; 2.93 0.036], 0.006);
+%!test
+%! % The budget holds with one constant consumption level around the ring.
+%! Y = [0; 0; 4; 0];
+%! [A, k] = ringsmooth (Y, 1.05);
+%! c = 1.05 * A + Y - A([2:end 1]);
+%! assert (c, c(1) * ones (4, 1), 1e-12);
+%!test
+%! [A, k, v] = ringsmooth (zeros (5, 0), 1.05);
+%! assert (size (A), [5 0]);
+%! assert (size (k), [1 0]);
+%! assert (size (v), [1 0]);
+%!error id=ringsmooth:nrhs ringsmooth ([1; 2])
+%!error id=ringsmooth:value ringsmooth ([1; 2], 1)
+%!error id=ringsmooth:class ringsmooth ([1; 2], 1 + 2i)

@@ -9,14 +9,20 @@ version="$(sed -n 's/^Version: //p' "$root/package/DESCRIPTION")"
 dir="$out/ringtools"
 rm -rf "$dir"
 mkdir -p "$dir/inst" "$dir/src/host"
-cp "$root"/package/{DESCRIPTION,INDEX,COPYING,post_install.m} "$dir/"
+cp "$root"/package/{DESCRIPTION,INDEX,COPYING,NEWS,CITATION,post_install.m} "$dir/"
 cp "$root/package/src/Makefile" "$dir/src/"
 cp "$root"/host/*.hpp "$dir/src/host/"
+if [ -d "$root/common" ]; then                 # headers shared by all plug-ins
+  mkdir -p "$dir/src/common"
+  cp "$root"/common/*.hpp "$dir/src/common/"
+fi
 for p in ringpath ringsmooth focbisect gridbracket; do
   mkdir -p "$dir/src/$p"
   cp "$root/$p"/*.cpp "$root/$p"/*.hpp "$dir/src/$p/"
   cp "$root/toolbox/$p.m" "$dir/inst/"
 done
-cp "$root/toolbox/Contents.m" "$dir/inst/"
+# The package is built by pkg install, so its Contents leaves out build_toolbox
+# (the "Setting up" section), which is for the toolbox folder only.
+sed '/^% Setting up/,$d' "$root/toolbox/Contents.m" | sed -e :a -e '/^%\s*$/{$d;N;ba' -e '}' > "$dir/inst/Contents.m"
 (cd "$out" && tar czf "ringtools-$version.tar.gz" ringtools)
 echo "$out/ringtools-$version.tar.gz"
