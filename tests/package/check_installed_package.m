@@ -1,8 +1,10 @@
-function check_installed_package()
-  % After pkg load: each function answers from its MEX file, with its help.
+function check_installed_package(prefix)
+  % After pkg load: each function answers from its MEX file in prefix, with
+  % its help; the package's description, news, citation and built-in tests.
   names = {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket'};
   for i = 1:numel(names)
     assert(exist(names{i}) == 3, '%s is not a MEX function after pkg load', names{i});
+    assert(strncmp(which(names{i}), prefix, numel(prefix)), '%s is not the installed one: %s', names{i}, which(names{i}));
     text = evalc(['help ' names{i}]);
     assert(~isempty(strfind(text, [names{i} '('])), 'help %s shows no call form', names{i});
   end
@@ -16,5 +18,27 @@ function check_installed_package()
   assert(abs(c - 0.656) < 0.001, 'focbisect after install');
   [idx, w] = gridbracket([0.5 2.5], [1 2 3]);
   assert(isequal(idx, [1 2]) && isequal(w, [1.5 0.5]), 'gridbracket after install');
-  printf('package: all four functions and their help work after pkg load\n');
+
+  % The package's own documents.
+  text = evalc('pkg describe ringtools');
+  assert(~isempty(strfind(text, 'octave >= 7')), 'pkg describe shows no dependency:\n%s', text);
+  text = evalc('news ringtools');
+  assert(~isempty(strfind(text, 'ringtools 0.1.0')), 'news ringtools:\n%s', text);
+  text = evalc('citation ringtools');
+  assert(~isempty(strfind(text, '@software{ringtools')), 'citation ringtools:\n%s', text);
+  contents = evalc('help Contents');
+  for i = 1:numel(names)
+    assert(~isempty(regexp(contents, ['\n\s*' names{i} '\s+-'], 'once')), 'Contents does not list %s', names{i});
+  end
+  assert(isempty(strfind(contents, 'build_toolbox')), 'the package Contents lists build_toolbox, which it does not hold');
+
+  % Each function's tests, found beside its MEX file, and pkg test over all.
+  for i = 1:numel(names)
+    [ok, total] = test(names{i}, 'quiet');
+    assert(total > 0 && ok == total, 'test %s: %d of %d passed', names{i}, ok, total);
+  end
+  text = evalc('pkg test ringtools');
+  assert(~isempty(regexp(text, 'PASS\s+[1-9]', 'once')) && isempty(regexp(text, 'FAIL\s+[1-9]', 'once')), ...
+         'pkg test ringtools:\n%s', text);
+  printf('package: the four functions, their help and tests, describe, news and citation work after pkg load\n');
 end

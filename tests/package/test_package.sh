@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Builds the Octave package tarball, installs it into a temporary prefix with
-# `pkg install` in a clean Octave, and checks every function and its help
-# after `pkg load`.
+# Builds the Octave package tarball, installs it with `pkg install -local` in a
+# clean Octave that has its own HOME, prefix, local and global package lists
+# (all inside one temporary folder), and checks every function, its help and
+# its built-in tests, `pkg describe`, `news` and `citation` after `pkg load`.
+# Nothing outside that folder is read or written: as root too, no package of
+# the user's and neither of the user's lists is touched
+# (tests/package/test_package_isolation.sh shows it).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/tmp" "$work/prefix"
 tarball="$(bash "$root/tools/make-package.sh" "$work/out" | tail -n 1)"
 cd "$work"
-HOME="$work/home" octave-cli --no-gui --no-history --norc --quiet --eval "
-  prefix = '$work/prefix'; mkdir(prefix);
+HOME="$work/home" TMPDIR="$work/tmp" octave-cli --no-gui --no-history --norc --quiet --eval "
+  prefix = '$work/prefix';
   pkg('prefix', prefix, prefix);
-  pkg('local_list', fullfile(prefix, 'octave_packages'));
-  pkg('install', '$tarball');
+  pkg('local_list', '$work/local_packages');
+  pkg('global_list', '$work/global_packages');
+  pkg('install', '-local', '$tarball');
   pkg('load', 'ringtools');
   addpath('$root/tests/package');
-  check_installed_package();
+  check_installed_package('$work/prefix');
 "
