@@ -1,6 +1,6 @@
 # Octave MEX files, built by CMake itself (so the compiler and flags are the
-# project's) with the include path that mkoctfile reports. All of them go to
-# <build>/mex together with their help files: `addpath <build>/mex` is enough.
+# project's) with the include path and the link that mkoctfile uses. They all
+# go to <build>/mex with their help files: `addpath <build>/mex` is enough.
 find_program(RINGTOOLS_MKOCTFILE NAMES mkoctfile)
 find_program(RINGTOOLS_OCTAVE_CLI NAMES octave-cli)
 set(RINGTOOLS_MEX_DIR "${PROJECT_BINARY_DIR}/mex")
@@ -9,32 +9,58 @@ if(RINGTOOLS_OCTAVE AND NOT RINGTOOLS_MKOCTFILE)
   message(WARNING "mkoctfile not found (Debian package octave-dev): the Octave MEX files are not built.")
   set(RINGTOOLS_OCTAVE OFF)
 endif()
-
-if(RINGTOOLS_OCTAVE)
-  execute_process(COMMAND "${RINGTOOLS_MKOCTFILE}" -p OCTINCLUDEDIR
-                  OUTPUT_VARIABLE RINGTOOLS_OCTAVE_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT RINGTOOLS_OCTAVE)
+  return()
 endif()
 
-function(ringtools_add_octave_mex name)
-  set(target ${name}_octave)
-  add_library(${target} MODULE "${PROJECT_SOURCE_DIR}/${name}/${name}.cpp")
-  target_include_directories(${target} PRIVATE "${RINGTOOLS_OCTAVE_INCLUDE}" "${PROJECT_SOURCE_DIR}")
-  # Octave resolves the MEX API from its own process when it loads the file,
-  # as mkoctfile --mex does: nothing to link.
-  set_target_properties(${target} PROPERTIES
-    PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY "${RINGTOOLS_MEX_DIR}")
-  if(DEFINED RINGTOOLS_THREADS_DEFINITIONS)
-    target_compile_definitions(${target} PRIVATE ${RINGTOOLS_THREADS_DEFINITIONS})
-  endif()
-  # `help name` reads the help file that sits beside the MEX file.
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            "${PROJECT_SOURCE_DIR}/toolbox/${name}.m" "${RINGTOOLS_MEX_DIR}/${name}.m")
+# ringtools_mkoctfile_value(<var> <NAME>): what `mkoctfile -p NAME` prints.
+function(ringtools_mkoctfile_value var name)
+  execute_process(COMMAND "${RINGTOOLS_MKOCTFILE}" -p ${name} OUTPUT_VARIABLE value
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(${var} "${value}" PARENT_SCOPE)
 endfunction()
 
-# The toolbox's list of functions, for `help mex` (the folder) and `help Contents`.
-if(RINGTOOLS_OCTAVE)
-  file(MAKE_DIRECTORY "${RINGTOOLS_MEX_DIR}")
-  configure_file("${PROJECT_SOURCE_DIR}/toolbox/Contents.m" "${RINGTOOLS_MEX_DIR}/Contents.m" COPYONLY)
+ringtools_mkoctfile_value(include_dir OCTINCLUDEDIR)
+file(TO_CMAKE_PATH "${include_dir}" include_dir)
+get_filename_component(include_parent "${include_dir}" DIRECTORY)
+set(RINGTOOLS_OCTAVE_INCLUDE_DIRS "${include_parent}" "${include_dir}")
+
+# The link. On Linux mkoctfile --mex links nothing: Octave resolves the MEX API
+# (and octave_signal_caught) from its own process when it loads the file. A
+# Windows DLL or a macOS bundle must name the libraries that hold them, and
+# mkoctfile links liboctinterp and liboctave from OCTLIBDIR there.
+set(RINGTOOLS_OCTAVE_LIBRARIES "")
+if(WIN32 OR APPLE)
+  ringtools_mkoctfile_value(lib_dir OCTLIBDIR)
+  file(TO_CMAKE_PATH "${lib_dir}" lib_dir)
+  foreach(lib IN ITEMS LIBOCTINTERP LIBOCTAVE)
+    ringtools_mkoctfile_value(flag ${lib})  # -loctinterp, -loctave
+    string(REGEX REPLACE "^-l" "" lib_name "${flag}")
+    find_library(RINGTOOLS_OCTAVE_${lib} NAMES ${lib_name} PATHS "${lib_dir}" NO_DEFAULT_PATH)
+    if(NOT RINGTOOLS_OCTAVE_${lib})
+      message(FATAL_ERROR "Octave's ${lib_name} library not found in ${lib_dir} (mkoctfile -p OCTLIBDIR); "
+                          "configure with -DRINGTOOLS_OCTAVE=OFF to build without Octave.")
+    endif()
+    list(APPEND RINGTOOLS_OCTAVE_LIBRARIES "${RINGTOOLS_OCTAVE_${lib}}")
+  endforeach()
 endif()
+
+# ringtools_octave_mex(<target> <source> <name> <dir>): the Octave MEX file
+# <dir>/<name>.mex from the one compilation unit <source>. The caller links
+# what the source needs (ringtools_gateway for a plug-in).
+function(ringtools_octave_mex target source name dir)
+  add_library(${target} MODULE "${source}")
+  target_include_directories(${target} SYSTEM PRIVATE ${RINGTOOLS_OCTAVE_INCLUDE_DIRS})
+  target_link_libraries(${target} PRIVATE ${RINGTOOLS_OCTAVE_LIBRARIES})
+  # The generator expression keeps multi-config generators from adding a
+  # per-configuration subfolder: the files stay beside their help files.
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
+                                             LIBRARY_OUTPUT_DIRECTORY "$<1:${dir}>")
+endfunction()
+
+# `help name` reads the help file beside the MEX file, `help Contents` the
+# list of functions. Copied when CMake configures; CMake configures again
+# whenever one of them changes.
+foreach(file IN LISTS RINGTOOLS_PLUGINS ITEMS Contents)
+  configure_file("${PROJECT_SOURCE_DIR}/toolbox/${file}.m" "${RINGTOOLS_MEX_DIR}/${file}.m" COPYONLY)
+endforeach()
