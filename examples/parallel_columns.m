@@ -4,11 +4,11 @@
 % or agent is computed on its own: a sample can be cut into blocks, the blocks
 % solved by separate worker processes, and the results put side by side. They
 % are the same bits as one call on the whole sample.
-% In Octave this uses the parallel package (pkg load parallel); in MATLAB,
-% replace parcellfun by a parfor loop over the blocks.
+% In Octave the blocks go to parcellfun of the parallel package; in MATLAB to
+% a parfor loop (on the workers of the Parallel Computing Toolbox when it is
+% installed, one after another otherwise).
 
-pkg load parallel
-
+in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 rand('state', 3);
 n = 52;                                   % weekly profiles
 p = 400;                                  % households
@@ -16,10 +16,23 @@ Y = 0.5 + rand(n, p);
 Y(30:38, :) = Y(30:38, :) + 3 * rand(1, p);
 R = 1.001; beta = 0.99; sigma = 2;
 
-workers = max(1, min(4, nproc()));
+if in_octave
+  cores = nproc();
+else
+  cores = feature('numcores');
+end
+workers = max(1, min(4, cores));
 blocks = mat2cell(Y, n, diff(round(linspace(0, p, workers + 1))));
-[A_parts, C_parts, k_parts] = parcellfun(workers, @(Yb) ringpath(Yb, R, beta, sigma), blocks, ...
-                                         'UniformOutput', false, 'VerboseLevel', 0);
+if in_octave
+  pkg('load', 'parallel');
+  [A_parts, C_parts, k_parts] = parcellfun(workers, @(Yb) ringpath(Yb, R, beta, sigma), blocks, ...
+                                           'UniformOutput', false, 'VerboseLevel', 0);
+else
+  A_parts = cell(1, workers); C_parts = cell(1, workers); k_parts = cell(1, workers);
+  parfor b = 1:workers
+    [A_parts{b}, C_parts{b}, k_parts{b}] = ringpath(blocks{b}, R, beta, sigma);
+  end
+end
 A = [A_parts{:}];
 C = [C_parts{:}];
 k = [k_parts{:}];

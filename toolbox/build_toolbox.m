@@ -3,21 +3,26 @@ function built = build_toolbox(outdir, threads)
 %
 %   build_toolbox          builds ringpath, ringsmooth, focbisect and
 %                          gridbracket into this folder, beside their help files
-%   build_toolbox(outdir)  builds them into outdir (created if missing); copy
-%                          the help files (ringpath.m, ...) beside them there
+%   build_toolbox(outdir)  builds them into outdir (created if missing) and
+%                          copies the help files and Contents.m beside them
 %   build_toolbox(outdir, true)  builds the threaded variant: independent
 %                          profiles, agents or query points of one call are
 %                          split across the machine's cores (std::thread); the
 %                          results are the same bits as the default build
-%   built = build_toolbox(...) returns the paths of the files built
+%   built = build_toolbox(...) returns the paths of the MEX files built
 %
 %   Run it once after downloading the toolbox, in MATLAB or in Octave; it
-%   detects which one runs it. In Octave it uses mkoctfile --mex, in MATLAB the
-%   mex command (a C++17 compiler set up with "mex -setup C++"). Either way the
-%   compiler is told not to fuse multiply-adds (-ffp-contract=off, or
-%   /fp:precise with Microsoft's compiler): the toolbox's results are exact to
-%   the last bit, and a fused multiply-add would change them. Never add
-%   -ffast-math.
+%   detects which one runs it. In Octave it uses mkoctfile --mex. In MATLAB it
+%   uses the mex command with the C++ compiler chosen by "mex -setup C++" and
+%   passes the flags the way that compiler reads them: Microsoft Visual C++
+%   reads COMPFLAGS (/std:c++17 /fp:precise); MinGW-w64 on Windows, gcc on
+%   Linux and Xcode's clang on macOS read CXXFLAGS (-std=c++17
+%   -ffp-contract=off). Either way the compiler is told not to fuse
+%   multiply-adds: the toolbox's results are exact to the last bit, and a
+%   fused multiply-add would change them. A compiler set up with a fast-math
+%   option (/fp:fast, -ffast-math, -Ofast) is refused (build_toolbox:fastMath). In
+%   MATLAB the MEX files also link MATLAB's libut, so that Ctrl-C ends a long
+%   call.
 %
 %   See also RINGPATH, RINGSMOOTH, FOCBISECT, GRIDBRACKET.
 
@@ -33,7 +38,9 @@ function built = build_toolbox(outdir, threads)
     mkdir(outdir);
   end
   plugins = {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket'};
-  in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+  % RINGTOOLS_BUILD_HOST=matlab takes the MATLAB branch in Octave: the tests
+  % use it, with a stand-in mex, to check the flags each compiler is given.
+  in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0 && ~strcmpi(getenv('RINGTOOLS_BUILD_HOST'), 'matlab');
   built = {};
   for i = 1:numel(plugins)
     name = plugins{i};
@@ -47,6 +54,12 @@ function built = build_toolbox(outdir, threads)
     end
     built{end + 1} = target; %#ok<AGROW>
     fprintf('built %s\n', target);
+  end
+  % help name reads the help file beside the MEX file.
+  if ~strcmp(canonical(outdir), canonical(here))
+    for name = [plugins {'Contents'}]
+      copyfile(fullfile(here, [name{1} '.m']), outdir);
+    end
   end
 end
 
@@ -69,16 +82,52 @@ end
 function build_with_matlab_mex(root, source, outdir, threads)
   % The separate-complex API (-R2017b): every input is reached through mxGetPr,
   % mxGetData or mxGetLogicals after its class has been checked.
-  if ispc
+  config = feval('mex.getCompilerConfigurations', 'C++', 'Selected');
+  if isempty(config)
+    error('build_toolbox:noCompiler', 'no C++ compiler is set up for mex: run "mex -setup C++" first.');
+  end
+  options = {'-R2017b', ['-I' root], '-DRINGTOOLS_MATLAB_INTERRUPT=1'};
+  options = [options matlab_compiler_flags(config(1), threads)];
+  if threads
+    options{end + 1} = '-DRINGTOOLS_THREADS=1';
+  end
+  mex(options{:}, '-outdir', outdir, source, '-lut');
+end
+
+function flags = matlab_compiler_flags(config, threads)
+  % Microsoft's compiler reads COMPFLAGS; every GNU-style compiler mex drives
+  % (MinGW-w64, gcc, Xcode's clang) reads CXXFLAGS and ignores COMPFLAGS.
+  % Visual C++ 2022 contracts nothing under /fp:precise; earlier versions
+  % could only with /arch:AVX2, which is never passed.
+  defaults = '';
+  if isfield(config, 'Details') || isprop(config, 'Details')
+    details = config.Details;
+    for field = {'CompilerFlags', 'OptimizationFlags'}
+      if isfield(details, field{1}) || isprop(details, field{1})
+        defaults = [defaults ' ' details.(field{1})]; %#ok<AGROW>
+      end
+    end
+  end
+  fast = regexp(defaults, '(/fp:fast|-ffast-math|-Ofast|-ffp-contract=fast)', 'match', 'once');
+  if ~isempty(fast)
+    error('build_toolbox:fastMath', ['the C++ compiler set up for mex (%s) compiles with %s, ' ...
+          'which changes the toolbox''s results: remove it from its options file (mex -setup C++).'], ...
+          config.Name, fast);
+  end
+  if strcmpi(config.Manufacturer, 'Microsoft')
     flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
   else
     flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
-  end
-  if threads
-    flags{end + 1} = '-DRINGTOOLS_THREADS=1';
-    if ~ispc
+    if threads
       flags{end + 1} = 'LDFLAGS=$LDFLAGS -pthread';
     end
   end
-  mex('-R2017b', ['-I' root], flags{:}, '-outdir', outdir, source);
+end
+
+function path = canonical(folder)
+  % The folder's full name, for comparing two names of one folder.
+  old = pwd();
+  cd(folder);
+  path = pwd();
+  cd(old);
 end

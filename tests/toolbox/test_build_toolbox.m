@@ -1,7 +1,7 @@
 function test_build_toolbox()
   % build_toolbox compiles all four MEX files with Octave's own mex, single-
   % and multi-threaded, and the files it builds give the same bits as the
-  % CMake-built ones.
+  % CMake-built ones; in MATLAB each compiler gets its flags the way it reads them.
   here = fileparts(mfilename('fullpath'));
   root = fileparts(fileparts(here));
   addpath(fullfile(root, 'toolbox'), '-end');  % its help files must not shadow the MEX files
@@ -27,9 +27,81 @@ function test_build_toolbox()
     expect_bits(C2, C1, ['C' what]);
     expect_bits(k2, k1, ['k' what]);
     expect_bits([i2; w2], [i1; w1], ['gridbracket' what]);
+    assert(isfile(fullfile(out, 'ringpath.m')) && isfile(fullfile(out, 'Contents.m')), 'help files not copied beside the MEX files');
     rmpath(out);
     clear cleanup;
   end
+  check_matlab_flags(root);
+end
+
+function check_matlab_flags(root)
+  % The MATLAB branch, run in Octave with a stand-in mex that records its
+  % arguments: each compiler gets its flags in the variable it reads.
+  stub = tempname();
+  mkdir(fullfile(stub, '+mex'));
+  cleanup_stub = onCleanup(@() remove_folder(stub));
+  write_file(fullfile(stub, 'mex.m'), ...
+             'function mex(varargin)\n  setappdata(0, ''mex_args'', [getappdata(0, ''mex_args''), {varargin}]);\nend\n');
+  write_file(fullfile(stub, '+mex', 'getCompilerConfigurations.m'), ...
+             'function c = getCompilerConfigurations(varargin)\n  c = getappdata(0, ''mex_config'');\nend\n');
+  warning('off', 'Octave:shadowed-function');
+  addpath(stub);
+  setenv('RINGTOOLS_BUILD_HOST', 'matlab');
+  restore = onCleanup(@() undo_stub(stub));
+  msvc = '/c /GR /W3 /EHs /nologo /MD';
+  gnu = '-fexceptions -fPIC -fno-omit-frame-pointer -pthread';
+  %        compiler (Manufacturer), its default flags, threads, flags expected, flags refused or error id
+  cases = {
+    'Microsoft', msvc,               false, {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'}, 'CXXFLAGS'
+    'GNU',       gnu,                false, {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'}, 'COMPFLAGS'
+    'Apple',     '-fno-common',      false, {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'}, 'COMPFLAGS'
+    'GNU',       gnu,                true,  {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', '-DRINGTOOLS_THREADS=1', 'LDFLAGS=$LDFLAGS -pthread'}, 'COMPFLAGS'
+    'Microsoft', msvc,               true,  {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise', '-DRINGTOOLS_THREADS=1'}, 'LDFLAGS'
+    'Microsoft', [msvc ' /fp:fast'], false, {}, 'build_toolbox:fastMath'
+    'GNU',       [gnu ' -ffast-math'], false, {}, 'build_toolbox:fastMath'
+    'Apple',     '-Ofast',           false, {}, 'build_toolbox:fastMath'
+  };
+  for i = 1:rows(cases)
+    [maker, defaults, threads, expected, refused] = cases{i, :};
+    what = sprintf('%s with "%s", threads %d', maker, defaults, threads);
+    setappdata(0, 'mex_config', struct('Name', [maker ' C++'], 'Manufacturer', maker, ...
+                                       'Details', struct('CompilerFlags', defaults, 'OptimizationFlags', '-O2')));
+    setappdata(0, 'mex_args', {});
+    out = tempname();
+    try
+      evalc('build_toolbox(out, threads);');
+      failed = '';
+    catch err
+      failed = err.identifier;
+    end
+    remove_folder(out);
+    if isempty(expected)
+      assert(strcmp(failed, refused), '%s: expected %s, got "%s"', what, refused, failed);
+      continue;
+    end
+    assert(isempty(failed), '%s: %s', what, failed);
+    calls = getappdata(0, 'mex_args');
+    assert(numel(calls) == 4, '%s: mex called %d times', what, numel(calls));
+    args = calls{1};
+    for e = [expected {'-R2017b', '-DRINGTOOLS_MATLAB_INTERRUPT=1', '-lut'}]
+      assert(any(strcmp(args, e{1})), '%s: mex was not given %s', what, e{1});
+    end
+    assert(~any(strncmp(args, refused, numel(refused))), '%s: mex was given %s', what, refused);
+    assert(strcmp(args{end - 1}(end - 11:end), 'ringpath.cpp') && strcmp(args{end}, '-lut'), '%s: source and library', what);
+  end
+end
+
+function undo_stub(stub)
+  setenv('RINGTOOLS_BUILD_HOST', '');
+  rmpath(stub);
+  rmappdata(0, 'mex_config');
+  rmappdata(0, 'mex_args');
+end
+
+function write_file(name, text)
+  fid = fopen(name, 'w');
+  fprintf(fid, text);
+  fclose(fid);
 end
 
 function remove_folder(folder)
