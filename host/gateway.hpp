@@ -89,8 +89,10 @@ class Gateway {
 
   // "a complex double", "a sparse double", "a cell": how an array is described.
   static std::string describe(const mxArray* a) {
-    std::string d = mxIsSparse(a) ? "a sparse " : (mxIsComplex(a) ? "a complex " : "a ");
-    return d + mxGetClassName(a);
+    std::string d = mxIsSparse(a) ? "sparse " : (mxIsComplex(a) ? "complex " : "");
+    d += mxGetClassName(a);
+    const bool vowel = std::string("aeiou").find(d[0]) != std::string::npos;
+    return (vowel ? "an " : "a ") + d;
   }
 
   // The input as a real, full double matrix, or the call ends.
