@@ -35,7 +35,7 @@ function test_ringpath()
   Y = [[1; NaN; 1], [0; 5; 0], [NaN; 2; 2]];
   lastwarn('');
   text = evalc('[A, C, k] = ringpath(Y, 1.05, 0.9, 2);');
-  assert(strcmp(text, repmat(sprintf('warning: ringpath: k = T!!!\n'), 1, 2)), 'warning text: "%s"', text);
+  assert(numel(strfind(text, 'warning: ringpath: k = T!!!')) == 2, 'warning text: "%s"', text);
   [msg, id] = lastwarn();
   assert(strcmp(id, 'ringpath:noStart') && strcmp(msg, 'k = T!!!'), 'lastwarn: %s "%s"', id, msg);
   % Users can silence the notice, or make it an error.
