@@ -37,7 +37,9 @@ function test_ringpath()
   text = evalc('[A, C, k] = ringpath(Y, 1.05, 0.9, 2);');
   assert(numel(strfind(text, 'warning: ringpath: k = T!!!')) == 2, 'warning text: "%s"', text);
   [msg, id] = lastwarn();
-  assert(strcmp(id, 'ringpath:noStart') && strcmp(msg, 'k = T!!!'), 'lastwarn: %s "%s"', id, msg);
+  % Octave puts the function's name before the text; MATLAB does not.
+  assert(strcmp(id, 'ringpath:noStart') && any(strcmp(msg, {'k = T!!!', 'ringpath: k = T!!!'})), ...
+         'lastwarn: %s "%s"', id, msg);
   % Users can silence the notice, or make it an error.
   state = warning('off', 'ringpath:noStart');
   text = evalc('[A, C, k] = ringpath(Y, 1.05, 0.9, 2);');
