@@ -37,6 +37,7 @@ foreach(p IN LISTS RINGTOOLS_PLUGINS)
   # One folder for every configuration of a multi-config generator (Visual
   # Studio, Xcode): the generator expression keeps it from adding Release/ etc.
   set_target_properties(${p}_matlab PROPERTIES LIBRARY_OUTPUT_DIRECTORY "$<1:${RINGTOOLS_MATLAB_DIR}>")
+  add_dependencies(mex_files ${p}_matlab)
   install(TARGETS ${p}_matlab LIBRARY DESTINATION "${RINGTOOLS_INSTALL_TOOLBOX_DIR}")
 endforeach()
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds the MEX files and runs the demo in
-# Octave; the demo writes its figure to build/demo/.
+# Sets up a fresh Debian machine, builds the MEX files (the `default` CMake
+# preset, build/) and runs the demo in Octave; the demo writes its figure to
+# build/demo/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD_DIR:-$root/build}"
+cd "$root"
 
-bash "$root/tools/setup.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
-mkdir -p "$build/demo"
-cd "$build/demo"
+bash tools/setup.sh
+cmake --preset default
+cmake --build --preset default --target mex_files -j "$(nproc)"
+mkdir -p build/demo
+cd build/demo
 octave-cli --no-gui --no-history --norc --quiet \
-  --eval "addpath('$build/mex'); addpath('$root/examples'); seasonal_income"
+  --eval "addpath('$root/build/mex'); addpath('$root/examples'); seasonal_income"
