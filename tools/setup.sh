@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whatever a fresh Debian machine lacks to build and
-# test the toolbox. Safe to run again: it installs only missing packages.
+# test the toolbox (llvm-14 for llvm-profdata and llvm-cov; the python3 packages
+# for the Python module and its tests). Safe to run again: it installs only
+# missing packages, and with nothing missing it only asks dpkg.
 set -euo pipefail
 
 packages=(
-  g++ clang libclang-rt-14-dev cmake make libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  g++ clang libclang-rt-14-dev llvm-14 cmake make libgtest-dev libgmock-dev libbenchmark-dev valgrind
   octave octave-dev octave-parallel gnuplot-nox fonts-freefont-otf
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-hypothesis
+  python3-distributed python3-setuptools python3-pip python3-venv python3-wheel
 )
 
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qx "$p" <<<"$installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
