@@ -104,8 +104,10 @@ inline Refusal interrupted() { return Refusal{Reason::Interrupted, "Interrupted 
 inline std::string describe(const ArrayView& a) {
   std::string what = a.sparse ? "sparse " : (a.complex ? "complex " : "");
   what += a.className;
+  // By sound: "an int8", "an unknown", but "a uint8" (you-int).
   const char first = what.empty() ? 'x' : what[0];
-  const bool vowel = first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'u';
+  const bool vowel = (first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'u') &&
+                     what.compare(0, 4, "uint") != 0;
   return (vowel ? "an " : "a ") + what;
 }
 

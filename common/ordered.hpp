@@ -22,7 +22,8 @@ inline bool isOrdered(const double* v, int n) {
 }
 
 // Number of points of an ordered v[0..n-1] (isOrdered) that are not above x,
-// that is the index of the first point above x, or n; a NaN x is above none.
+// that is the index of the first point above x, or n (also for a NaN x, which
+// no point is above).
 // Branch-free halving, so that the loads of successive queries overlap.
 inline int countNotAbove(double x, const double* v, int n) {
   if (n <= 0) return 0;
@@ -38,7 +39,7 @@ inline int countNotAbove(double x, const double* v, int n) {
 }
 
 // Number of points of an ordered v[0..n-1] (isOrdered) strictly below x, by
-// branch-free halving; a NaN x is above none.
+// branch-free halving; none is below a NaN x.
 inline int countBelow(double x, const double* v, int n) {
   if (n <= 0) return 0;
   const double* base = v;

@@ -1,40 +1,72 @@
-// The shared gateway conventions, on a small gateway written for the test.
-#include "host/gateway.hpp"
+// The MEX host (host/mex.hpp) on a small gateway written for the test: counts
+// checked through a contract, results only in requested slots, refusals and
+// allocation failures that leave nothing behind, warnings after the work.
+#include "host/mex.hpp"
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
 
 #include "standin.hpp"
 
 namespace {
 
-// y = demo(a, b): two inputs, at most one result; a must be a real double.
+// What the demo gateway is told to do after its checks.
+enum class Then { Succeed, Refuse, RunOutOfMemory, Warn };
+Then g_then = Then::Succeed;
+
+// y = demo(a, b): two inputs, at most two results; a must be a real double scalar, b a real double array.
 void demo(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  host::Gateway g("demo", nlhs, plhs, nrhs, prhs);
-  g.requireInputs(2, "Two inputs please.");
-  g.requireResultsAtMost(1, "One result at most.");
-  const double a = g.scalar(0, "a");
-  const host::Matrix b = g.doubles(1, "b");
-  double* y = g.result(0, 1, 1);
-  double* unused = g.result(1, 1, 1);  // never asked for: not created
-  y[0] = a + static_cast<double>(b.count) + (unused ? 100 : 0);
+  host::Mex mex("demo", nlhs, plhs, nrhs, prhs);
+  mex.run([&]() -> contract::Refusal {
+    using contract::Reason;
+    if (mex.nrhs() != 2) return contract::refuse(Reason::InputCount, "Two inputs please.");
+    if (mex.nlhs() > 2) return contract::refuse(Reason::ResultCount, "Two results at most.");
+    const contract::ArrayView* in = mex.inputs();
+    if (auto r = contract::requireScalar(in[0], "a", 0)) return r;
+    if (auto r = contract::requireDoubles(in[1], "b", 1)) return r;
+    double* y = mex.result(0, 1, 1);
+    double* z = mex.result(1, 2, 2);  // null unless asked for
+    std::vector<double> scratch(1000, 1.0);  // must be gone before any error is raised
+    y[0] = in[0].doubles()[0] + static_cast<double>(in[1].count) + (z ? 100 : 0);
+    if (z) z[0] = z[1] = z[2] = z[3] = scratch[0];
+    switch (g_then) {
+      case Then::Refuse:
+        return contract::refuse(Reason::Value, "refused after creating results");
+      case Then::RunOutOfMemory:
+        throw std::bad_alloc();
+      case Then::Warn:
+        mex.warn("first", "once");
+        mex.warn("second", "twice", 2);
+        mex.warn("none", "never", 0);
+        return {};
+      case Then::Succeed:
+        return {};
+    }
+    return {};
+  });
 }
 
-struct Case {
-  const char* name;
-  int nlhs;
-  int nrhs;
-  const char* id;
-  const char* message;
+struct Demo {
+  explicit Demo(Then then) { g_then = then; }
+  ~Demo() { g_then = Then::Succeed; }
 };
 
-TEST(GatewayCounts, InputsAreCheckedBeforeResults) {
+TEST(MexCounts, InputsAreCheckedBeforeResults) {
   auto a = standin::scalar(1);
-  const Case cases[] = {
+  struct {
+    const char* name;
+    int nlhs, nrhs;
+    const char* id;
+    const char* message;
+  } cases[] = {
       {"both wrong", 3, 1, "demo:nrhs", "Two inputs please."},
       {"inputs wrong", 1, 3, "demo:nrhs", "Two inputs please."},
-      {"results wrong", 2, 2, "demo:nlhs", "One result at most."},
+      {"far too many inputs", 1, 40, "demo:nrhs", "Two inputs please."},
+      {"results wrong", 3, 2, "demo:nlhs", "Two results at most."},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<const mxArray*> in(static_cast<std::size_t>(c.nrhs), a.get());
     auto out = standin::call(demo, c.nlhs, in);
@@ -44,12 +76,14 @@ TEST(GatewayCounts, InputsAreCheckedBeforeResults) {
   }
 }
 
-TEST(GatewayInputs, ErrorsNameTheArgumentAndWhatWasExpected) {
+TEST(MexInputs, RefusalsNameTheArgumentAndWhatWasExpected) {
   auto ok = standin::scalar(1);
   auto empty = standin::doubles(0, 0);
   auto single = standin::numeric(mxSINGLE_CLASS, 1, 1, {1});
+  auto int8 = standin::numeric(mxINT8_CLASS, 1, 1, {1});
   auto sparse = standin::sparseDoubles(1, 1, 1);
   auto complex = standin::complexDoubles(1, 1);
+  auto cell = standin::cells(1, 1);
   struct {
     const mxArray* a;
     const mxArray* b;
@@ -58,10 +92,12 @@ TEST(GatewayInputs, ErrorsNameTheArgumentAndWhatWasExpected) {
   } cases[] = {
       {empty.get(), ok.get(), "demo:size", "a (argument 1) must have at least one element; got an empty array."},
       {single.get(), ok.get(), "demo:class", "a (argument 1) must be a real, full double array; got a single array."},
+      {int8.get(), ok.get(), "demo:class", "a (argument 1) must be a real, full double array; got an int8 array."},
       {ok.get(), sparse.get(), "demo:class",
        "b (argument 2) must be a real, full double array; got a sparse double array."},
       {ok.get(), complex.get(), "demo:class",
        "b (argument 2) must be a real, full double array; got a complex double array."},
+      {ok.get(), cell.get(), "demo:class", "b (argument 2) must be a real, full double array; got a cell array."},
   };
   for (const auto& c : cases) {
     auto out = standin::call(demo, 1, {c.a, c.b});
@@ -72,7 +108,7 @@ TEST(GatewayInputs, ErrorsNameTheArgumentAndWhatWasExpected) {
   }
 }
 
-TEST(GatewayResults, OnlyRequestedSlotsAreCreated) {
+TEST(MexResults, OnlyRequestedSlotsAreCreated) {
   auto a = standin::scalar(2);
   auto b = standin::doubles(2, 3);
   for (int nlhs : {0, 1}) {
@@ -81,6 +117,46 @@ TEST(GatewayResults, OnlyRequestedSlotsAreCreated) {
     ASSERT_EQ(out.results.size(), 1u);
     EXPECT_EQ(standin::values(out.result(0)), std::vector<double>{8});
   }
+  auto two = standin::call(demo, 2, {a.get(), b.get()});
+  ASSERT_FALSE(two.failed);
+  EXPECT_EQ(standin::values(two.result(0)), std::vector<double>{108});
+  EXPECT_EQ(standin::values(two.result(1)), std::vector<double>(4, 1.0));
+}
+
+// A refusal or an allocation failure after results were created destroys them
+// again before the error is raised: nothing is assigned, nothing is left.
+TEST(MexResults, LateRefusalsAndAllocationFailuresLeaveNothing) {
+  auto a = standin::scalar(2);
+  auto b = standin::doubles(2, 3);
+  struct {
+    Then then;
+    const char* id;
+  } cases[] = {{Then::Refuse, "demo:value"}, {Then::RunOutOfMemory, "demo:outOfMemory"}};
+  for (const auto& c : cases) {
+    Demo d(c.then);
+    const long before = standin::liveArrays();
+    auto out = standin::call(demo, 2, {a.get(), b.get()});
+    ASSERT_TRUE(out.failed);
+    EXPECT_EQ(out.id, c.id);
+    EXPECT_EQ(out.arraysAliveAtError, 0);
+    EXPECT_EQ(standin::liveArrays(), before);
+  }
+}
+
+TEST(MexWarnings, GivenAfterTheWorkInOrderAndAsOftenAsQueued) {
+  Demo d(Then::Warn);
+  auto a = standin::scalar(2);
+  auto b = standin::doubles(1, 1);
+  auto out = standin::call(demo, 1, {a.get(), b.get()});
+  ASSERT_FALSE(out.failed) << out.message;
+  ASSERT_EQ(out.warnings.size(), 3u);
+  EXPECT_EQ(out.warnings[0].id, "demo:first");
+  EXPECT_EQ(out.warnings[0].message, "once");
+  for (int i : {1, 2}) {
+    EXPECT_EQ(out.warnings[i].id, "demo:second");
+    EXPECT_EQ(out.warnings[i].message, "twice");
+  }
+  EXPECT_EQ(out.printed, "");
 }
 
 }  // namespace

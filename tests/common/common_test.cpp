@@ -1,0 +1,129 @@
+// The helpers every plug-in shares: messages of the call contract, Ctrl-C
+// polling, and the chunks that threads take from one counter.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "common/contract.hpp"
+#include "common/interrupt.hpp"
+#include "common/ordered.hpp"
+#include "common/workers.hpp"
+
+namespace {
+
+TEST(ContractMessages, NumbersArticlesAndPlurals) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct {
+    double v;
+    const char* text;
+  } numbers[] = {{0.95, "0.95"}, {1.0 / 3, "0.3333333333333333"}, {1e300, "1e+300"}, {-2, "-2"},
+                 {inf, "Inf"},   {-inf, "-Inf"},                  {std::nan(""), "NaN"}, {0.1 + 0.2, "0.30000000000000004"}};
+  for (const auto& c : numbers) EXPECT_EQ(contract::shown(c.v), c.text);
+
+  contract::ArrayView a;
+  const struct {
+    const char* cls;
+    bool complex, sparse;
+    const char* text;
+  } classes[] = {{"double", false, false, "a double"},  {"int32", false, false, "an int32"},
+                 {"uint8", false, false, "a uint8"},    {"double", true, false, "a complex double"},
+                 {"logical", false, true, "a sparse logical"}};
+  for (const auto& c : classes) {
+    a.className = c.cls;
+    a.complex = c.complex;
+    a.sparse = c.sparse;
+    EXPECT_EQ(contract::describe(a), c.text);
+  }
+  EXPECT_EQ(contract::elements(1), "1 element");
+  EXPECT_EQ(contract::elements(0), "0 elements");
+  EXPECT_EQ(contract::elements(3), "3 elements");
+}
+
+int g_polls = 0;
+bool pollAndSayYesOnTheThird() { return ++g_polls >= 3; }
+
+// The host is asked only on the thread that made the Stop; other threads see
+// the flag once the calling thread has seen the interrupt.
+TEST(Stop, AsksTheHostOnTheCallingThreadOnly) {
+  g_polls = 0;
+  common::Stop stop(pollAndSayYesOnTheThird);
+  bool seenElsewhere = true;
+  std::thread([&] { seenElsewhere = stop.requested(); }).join();
+  EXPECT_FALSE(seenElsewhere);
+  EXPECT_EQ(g_polls, 0);
+  EXPECT_FALSE(stop.requested());
+  EXPECT_FALSE(stop.requested());
+  EXPECT_TRUE(stop.requested());
+  EXPECT_TRUE(stop.requested());
+  EXPECT_EQ(g_polls, 3);  // once seen, the host is not asked again
+  std::thread([&] { seenElsewhere = stop.requested(); }).join();
+  EXPECT_TRUE(seenElsewhere);
+}
+
+// Every item is handed out exactly once, whatever the chunk size and thread count.
+TEST(Workers, ChunksCoverEveryItemOnce) {
+  for (std::size_t count : {0, 1, 7, 1000}) {
+    for (std::size_t grain : {1, 3, 64}) {
+      for (unsigned wanted : {1u, 4u, 0u}) {
+        const unsigned workers = common::workerCount(count, grain, wanted);
+        EXPECT_GE(workers, 1u);
+        std::vector<std::atomic<int>> seen(count);
+        std::atomic<bool> badWorker{false};
+        common::Stop never;
+        const auto status = common::forEachChunk(count, grain, workers, never, [&](unsigned w, std::size_t b, std::size_t e) {
+          if (w >= workers || e - b > grain) badWorker = true;
+          for (std::size_t i = b; i < e; ++i) ++seen[i];
+          return true;
+        });
+        EXPECT_EQ(status, common::Status::Done);
+        EXPECT_FALSE(badWorker);
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], 1) << "item " << i;
+      }
+    }
+  }
+}
+
+TEST(Workers, StopEndsTheRunAndOutOfMemoryIsReported) {
+  common::Stop stop;
+  std::atomic<std::size_t> done{0};
+  auto status = common::forEachChunk(1000, 1, common::workerCount(1000, 1, 0), stop, [&](unsigned, std::size_t b, std::size_t) {
+    if (b == 10) stop.request();
+    ++done;
+    return !stop.requested();
+  });
+  EXPECT_EQ(status, common::Status::Interrupted);
+  EXPECT_LT(done.load(), 1000u);
+
+  common::Stop never;
+  status = common::forEachChunk(100, 1, common::workerCount(100, 1, 0), never, [&](unsigned, std::size_t b, std::size_t) -> bool {
+    if (b == 50) throw std::bad_alloc();
+    return true;
+  });
+  EXPECT_EQ(status, common::Status::OutOfMemory);
+}
+
+// The halving searches give what a scan gives, on grids with repeated points.
+TEST(OrderedSearch, HalvingEqualsTheScan) {
+  const std::vector<double> v = {-1, 0, 0, 0.5, 2, 2, 2, 7};
+  const int n = static_cast<int>(v.size());
+  ASSERT_TRUE(common::isOrdered(v.data(), n));
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {-inf, -2.0, -1.0, -0.5, 0.0, 0.25, 0.5, 1.0, 2.0, 3.0, 7.0, 8.0, inf, std::nan("")}) {
+    int notAbove = 0, below = 0;
+    for (double g : v) {
+      notAbove += !(g > x);
+      below += g < x;
+    }
+    EXPECT_EQ(common::countNotAbove(x, v.data(), n), notAbove) << x;
+    EXPECT_EQ(common::countBelow(x, v.data(), n), below) << x;
+  }
+  const std::vector<double> unordered = {0, 2, 1}, withNan = {0, std::nan(""), 1};
+  EXPECT_FALSE(common::isOrdered(unordered.data(), 3));
+  EXPECT_FALSE(common::isOrdered(withNan.data(), 3));
+}
+
+}  // namespace
