@@ -29,6 +29,8 @@ set(RINGTOOLS_OCTAVE_INCLUDE_DIRS "${include_parent}" "${include_dir}")
 # (and octave_signal_caught) from its own process when it loads the file. A
 # Windows DLL or a macOS bundle must name the libraries that hold them, and
 # mkoctfile links liboctinterp and liboctave from OCTLIBDIR there.
+# (Octave for Windows is built with MinGW-w64: its liboctinterp.dll.a is not a
+# library that Visual Studio's linker reads.)
 set(RINGTOOLS_OCTAVE_LIBRARIES "")
 if(WIN32 OR APPLE)
   ringtools_mkoctfile_value(lib_dir OCTLIBDIR)
@@ -38,8 +40,10 @@ if(WIN32 OR APPLE)
     string(REGEX REPLACE "^-l" "" lib_name "${flag}")
     find_library(RINGTOOLS_OCTAVE_${lib} NAMES ${lib_name} PATHS "${lib_dir}" NO_DEFAULT_PATH)
     if(NOT RINGTOOLS_OCTAVE_${lib})
-      message(FATAL_ERROR "Octave's ${lib_name} library not found in ${lib_dir} (mkoctfile -p OCTLIBDIR); "
-                          "configure with -DRINGTOOLS_OCTAVE=OFF to build without Octave.")
+      message(WARNING "Octave's ${lib_name} library, which mkoctfile links, is not one this compiler can link "
+                      "in ${lib_dir}: the Octave MEX files are not built (in Octave, build_toolbox builds them).")
+      set(RINGTOOLS_OCTAVE OFF)
+      return()
     endif()
     list(APPEND RINGTOOLS_OCTAVE_LIBRARIES "${RINGTOOLS_OCTAVE_${lib}}")
   endforeach()
