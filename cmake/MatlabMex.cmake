@@ -1,7 +1,7 @@
 # MATLAB MEX files through FindMatlab, when a MATLAB installation is found.
 # MATLAB is not available where this toolbox is developed: this path is
 # written from FindMatlab's documentation and has not been built.
-find_package(Matlab QUIET COMPONENTS MX_LIBRARY MEX_COMPILER)
+find_package(Matlab QUIET COMPONENTS MX_LIBRARY)  # matlab_add_mex needs no `mex` program
 if(NOT Matlab_FOUND)
   message(STATUS "MATLAB not found: the MATLAB MEX files are not built (Matlab_ROOT_DIR=<folder> points CMake to one).")
   return()
@@ -28,7 +28,9 @@ endif()
 
 foreach(p IN LISTS RINGTOOLS_PLUGINS)
   # MODULE: a bundle on macOS and a DLL without import library on Windows, as `mex` makes them.
-  matlab_add_mex(NAME ${p}_matlab MODULE SRC "${PROJECT_SOURCE_DIR}/${p}/${p}.cpp" OUTPUT_NAME ${p} R2017b)
+  # The C MEX API only: libmex and libmx, as `mex -R2017b` links (not the C++ engine libraries).
+  matlab_add_mex(NAME ${p}_matlab MODULE SRC "${PROJECT_SOURCE_DIR}/${p}/${p}.cpp" OUTPUT_NAME ${p} R2017b
+                 NO_IMPLICIT_LINK_TO_MATLAB_LIBRARIES LINK_TO ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY})
   target_link_libraries(${p}_matlab ringtools_gateway)
   if(RINGTOOLS_MATLAB_LIBUT)
     target_link_libraries(${p}_matlab "${RINGTOOLS_MATLAB_LIBUT}")
