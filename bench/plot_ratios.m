@@ -32,8 +32,10 @@ function plot_ratios(csvfile, pngfile)
   xlim([0.3 max(data(:)) * 2]);
   ylim([0.3 numel(names) + 0.7]);
   plot([1 1], [0.3 numel(names) + 0.7], 'k-', 'linewidth', 1.5);
+  % Above the axes, clear of the x-axis, its label and every dot.
   legend('plug-in vs straightforward code (same bits)', 'plug-in vs Octave code (lookup; vectorised bisection)', ...
-         sprintf('threaded build vs plug-in (%d cores)', cores), 'location', 'southeast');
+         sprintf('threaded build vs plug-in (%d cores)', cores), 'location', 'northoutside');
+  legend('boxoff');
   xlabel('times faster (log scale; right of the line = faster)');
   title('ringtools: speed ratios measured in one Octave run');
   grid on;

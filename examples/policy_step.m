@@ -35,20 +35,27 @@ fprintf('%d agents: %d held at the borrowing limit, %d converged, largest residu
 
 % The new policy on a grid of cash on hand, read back with gridbracket.
 cash_grid = linspace(0.2, 4, 12);
-f = example_figure(800, 480);
+f = example_figure(900, 560);
 hold on;
+plot([0 2.2], [0 2.2], '--', 'color', [0.3 0.3 0.3], 'linewidth', 2);   % c = cash: where held agents sit
 colours = {'b', 'r'};
 for s = 1:ns
   in = state == s;
   [cs, order] = sort(cash(in));
   cc = c(in);
   cc = cc(order);
-  plot(cs, cc, [colours{s} '.'], 'markersize', 4);
+  hs = held(in);
+  hs = hs(order);
+  plot(cs(~hs), cc(~hs), [colours{s} '.'], 'markersize', 9);
+  plot(cs(hs), cc(hs), [colours{s} 's'], 'markersize', 6, 'linewidth', 1);
   [k, wk] = gridbracket(cash_grid, cs);
-  plot(cash_grid, wk .* cc(k) + (1 - wk) .* cc(k + 1), [colours{s} 'o-'], 'linewidth', 1.5);
+  plot(cash_grid, wk .* cc(k) + (1 - wk) .* cc(k + 1), [colours{s} 'o-'], 'markersize', 8, 'linewidth', 2);
 end
-plot([0 2], [0 2], 'k:');
-legend('agents, state 1', 'policy, state 1', 'agents, state 2', 'policy, state 2', 'c = cash (held)', 'location', 'southeast');
+legend('c = cash (held at the borrowing limit)', ...
+       'agents, state 1 (focbisect)', 'agents held, state 1', 'policy read back, state 1 (gridbracket)', ...
+       'agents, state 2 (focbisect)', 'agents held, state 2', 'policy read back, state 2 (gridbracket)', ...
+       'location', 'southeast');
+xlim([0 4]); ylim([0 1.6]);
 xlabel('cash on hand'); ylabel('consumption'); title('One step of the consumption policy (focbisect, gridbracket)');
-grid on;
+grid on; box on;
 save_example_figure(f, 'policy_step');

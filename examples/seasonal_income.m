@@ -2,9 +2,11 @@
 %
 % Income arrives mostly at two harvests. ringpath gives the plan of an
 % impatient household that may not borrow: consumption falls between
-% harvests, and assets run down to zero before each one. ringsmooth gives the path of constant
-% consumption that the present value of the repeated year supports, with
-% assets zero where that value peaks. Writes seasonal_income.png.
+% harvests, and its assets run down to zero just before the main harvest
+% (the early crop's income is saved towards it, not spent at once).
+% ringsmooth gives the path of constant consumption that the present value
+% of the repeated year supports, with assets zero where that value peaks.
+% Writes seasonal_income.png.
 
 weeks = 52;
 t = (1:weeks)';
@@ -33,11 +35,16 @@ fprintf('smooth path: zero assets in week %d, present value %.2f\n', ks, v);
 
 f = example_figure(900, 620);
 subplot(2, 1, 1);
-plot(t, income, 'k-', t, consumption_limited, 'b-', t, consumption_smooth, 'r--', 'linewidth', 2);
+hold on;
+plot(t, income, '-', 'color', [0.45 0.45 0.45], 'linewidth', 1.5);
+plot(t, consumption_limited, 'b-', 'linewidth', 3);
+plot(t, consumption_smooth, 'r--', 'linewidth', 2);
 legend('income', 'consumption, no borrowing (ringpath)', 'constant consumption (ringsmooth)', 'location', 'northwest');
-xlim([1 weeks]); ylabel('per week'); title('A seasonal income profile'); grid on;
+xlim([1 weeks]); ylabel('per week'); title('A seasonal income profile'); grid on; box on;
 subplot(2, 1, 2);
-plot(t, assets_limited, 'b-', t, assets_smooth, 'r--', 'linewidth', 2);
+hold on;
+plot(t, assets_limited, 'b-', 'linewidth', 3);
+plot(t, assets_smooth, 'r--', 'linewidth', 2);
 legend('assets, no borrowing (ringpath)', 'assets, constant consumption (ringsmooth)', 'location', 'northwest');
-xlim([1 weeks]); xlabel('week of the year'); ylabel('assets at the start of the week'); grid on;
+xlim([1 weeks]); xlabel('week of the year'); ylabel('assets at the start of the week'); grid on; box on;
 save_example_figure(f, 'seasonal_income');
