@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench.hpp"
-#include "host/workers.hpp"
+#include "common/interrupt.hpp"
+#include "ringsmooth/driver.hpp"
 #include "ringsmooth/reference.hpp"
-#include "ringsmooth/smooth.hpp"
 
 namespace bench {
 namespace {
@@ -20,18 +20,16 @@ namespace {
 void ringsmoothFast(benchmark::State& st, int n, int p, bool threads) {
   const Vec Y = profiles(n, p, 11);
   const double R = 1.0005;
-  Vec W(n), A(Y.size()), k(p), v(p);
-  ringsmooth::discountVector(n, R, W.data());
+  Vec A(Y.size()), k(p), v(p);
+  ringsmooth::Results out;
+  out.A = A.data();
+  out.k = k.data();
+  out.v = v.data();
   for (auto _ : st) {
-    const std::size_t blocks = threads ? host::blockCount(p, 1) : 1;
-    host::forEachBlock(p, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
-      for (std::size_t j = b; j < e; ++j) {
-        int kk = 0;
-        v[j] = ringsmooth::peakValue(n, Y.data() + j * n, W.data(), R, &kk);
-        ringsmooth::smoothPath(n, Y.data() + j * n, kk, W.data(), R, A.data() + j * n);
-        k[j] = kk + 1;
-      }
-    });
+    // As a call does it: the discount vector, then every profile.
+    const ringsmooth::Smoother smoother(n, R);
+    common::Stop never;
+    smoother.run(ringsmooth::Profiles{Y.data(), n, static_cast<std::size_t>(p)}, out, never, threads ? 0 : 1);
     benchmark::DoNotOptimize(A.data());
   }
   st.SetItemsProcessed(st.iterations() * p);

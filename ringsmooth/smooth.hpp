@@ -8,6 +8,10 @@
 #ifndef RINGTOOLS_RINGSMOOTH_SMOOTH_HPP
 #define RINGTOOLS_RINGSMOOTH_SMOOTH_HPP
 
+#include "common/fp.hpp"
+#include "common/discount.hpp"
+#include "common/interrupt.hpp"
+
 namespace ringsmooth {
 
 // Direct sums stop after this many terms, whatever the ring length.
@@ -20,24 +24,11 @@ constexpr int kConsumptionEvery = 80;
 // so several chains keep the adder busy while each keeps its own order.
 constexpr int kBatch = 4;
 
-// Fills W[0..n-1] with 1, 1/R, 1/R^2, ... by repeated division (n >= 1).
-inline void discountVector(int n, double R, double* W) {
-  W[0] = 1.0;
-  for (int i = 1; i < n; ++i) W[i] = W[i - 1] / R;
-}
-
 // V(s): value of the profile repeated forever seen from s, income of s undiscounted.
 inline double perpetualValue(int n, const double* X, const double* W, double R, int s) {
-  const int T = n < kTermCap ? n : kTermCap;
-  double sum = 0.0;
-  int p = s;
-  for (int i = 0; i < T; ++i) {
-    sum = sum + W[i] * X[p];
-    if (++p == n) p = 0;
-  }
   // W[n-1]/R discounts a whole turn; it stays the divisor when the sum was cut
   // short, so beyond 1000 periods this is not the exact perpetual value.
-  return sum / (1.0 - W[n - 1] / R);
+  return common::cappedRingSum(n, n, X, W, s, kTermCap) / (1.0 - W[n - 1] / R);
 }
 
 // V[j] = perpetualValue(n, X, W, R, s[j]) for j < count <= kBatch, bit for bit:
@@ -76,13 +67,16 @@ inline void perpetualValues(int n, const double* X, const double* W, double R, c
 }
 
 // Largest V(i) above 0 and, in *k, its first position; 0 and position 0 when none is.
-inline double peakValue(int n, const double* X, const double* W, double R, int* k) {
+// Asks `stop` (when given) before each block of positions and ends early, with
+// *k still a position of the ring, once it is requested.
+inline double peakValue(int n, const double* X, const double* W, double R, int* k, common::Stop* stop) {
   double best = 0.0;
-  double bestPos = 0.0;  // held as a double and truncated, as the model states it
+  double bestPos = 0.0;  // a position held as a double, truncated at the end
   double v = 0.0;
   // The direct values at 0, 100, 200, ... do not depend on the rolling ones:
   // they are summed kBatch at a time ahead of the positions that use them.
   for (int first = 0;; first += kReanchorEvery * kBatch) {
+    if (stop != nullptr && stop->requested()) break;
     int s[kBatch];
     double anchor[kBatch];
     int count = 0;
@@ -112,7 +106,8 @@ inline double peakValue(int n, const double* X, const double* W, double R, int* 
 }
 
 // Writes A[0..n-1], the constant-consumption asset path with A[k] = 0, going round from k.
-inline void smoothPath(int n, const double* X, int k, const double* W, double R, double* A) {
+// Asks `stop` (when given) before each block of steps and ends early, A unfinished, once it is requested.
+inline void smoothPath(int n, const double* X, int k, const double* W, double R, double* A, common::Stop* stop) {
   A[k] = 0.0;
   int a = k + 1 == n ? 0 : k + 1;
   const double z = (1.0 - 1.0 / R) * R;
@@ -121,6 +116,7 @@ inline void smoothPath(int n, const double* X, int k, const double* W, double R,
   // income ahead at the steps 0, 80, 160, ... are summed kBatch at a time.
   const int steps = n - 1;
   for (int first = 0; first < steps; first += kConsumptionEvery * kBatch) {
+    if (stop != nullptr && stop->requested()) break;
     int s[kBatch];
     double ahead[kBatch];
     int count = 0;

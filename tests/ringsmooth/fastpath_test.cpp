@@ -1,5 +1,5 @@
 // ringsmooth's batched direct sums and the threaded build, against the
-// straightforward transcription.
+// straightforward reference implementation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "bits.hpp"
 #include "ringsmooth/reference.hpp"
+#include "common/discount.hpp"
 #include "ringsmooth/smooth.hpp"
 #include "standin.hpp"
 
@@ -45,7 +46,7 @@ std::vector<double> profile(int n, std::mt19937_64& rng) {
 
 std::vector<double> discount(int n, double R) {
   std::vector<double> W(n);
-  ringsmooth::discountVector(n, R, W.data());
+  common::discountVector(n, R, W.data());
   return W;
 }
 
@@ -70,28 +71,28 @@ TEST(RingsmoothBatchedSums, EachOfABatchIsItsOwnDirectSum) {
   }
 }
 
-TEST(RingsmoothBatchedSums, PeakAndPathFromAnyPositionMatchTheTranscription) {
+TEST(RingsmoothBatchedSums, PeakAndPathFromAnyPositionMatchTheReference) {
   std::mt19937_64 rng(82);
   for (int n : kLengths) {
     for (int trial = 0; trial < 6; ++trial) {
       const double R = trial % 2 ? 1.05 : 1.0 + 1e-3 * (1 + static_cast<double>(rng() % 100));
       const auto X = profile(n, rng), W = discount(n, R);
       int k = -1, kRef = -2;
-      const double best = ringsmooth::peakValue(n, X.data(), W.data(), R, &k);
+      const double best = ringsmooth::peakValue(n, X.data(), W.data(), R, &k, nullptr);
       const double bestRef = reference::peak(n, X, W, R, kRef);
       ASSERT_EQ(k, kRef) << "n " << n;
       ASSERT_TRUE(bitsEqual({best}, {bestRef})) << "n " << n;
       // The gateway starts the path at the peak; the kernel must hold for any zero position.
       const int zero = trial < 2 ? (trial == 0 ? 0 : n - 1) : static_cast<int>(rng() % n);
       std::vector<double> A(n, -7), ARef(n, -7);
-      ringsmooth::smoothPath(n, X.data(), zero, W.data(), R, A.data());
+      ringsmooth::smoothPath(n, X.data(), zero, W.data(), R, A.data(), nullptr);
       reference::path(n, X, zero, W, R, ARef);
       ASSERT_TRUE(bitsEqual(A, ARef)) << "n " << n << ", zero position " << zero;
     }
   }
 }
 
-TEST(RingsmoothThreads, SameBitsAsTheTranscriptionAndNoHostCallOffTheCallingThread) {
+TEST(RingsmoothThreads, SameBitsAsTheReferenceAndNoHostCallOffTheCallingThread) {
   std::mt19937_64 rng(83);
   struct Shape {
     int n, p;

@@ -12,6 +12,7 @@
 #include "gateways.hpp"
 #include "refusals.hpp"
 #include "ringsmooth/reference.hpp"
+#include "common/discount.hpp"
 #include "ringsmooth/smooth.hpp"
 #include "standin.hpp"
 
@@ -29,13 +30,13 @@ standin::Outcome smooth(const mxArray* Y, double R, int nlhs = 3) {
 
 std::vector<double> discount(int n, double R) {
   std::vector<double> W(n);
-  ringsmooth::discountVector(n, R, W.data());
+  common::discountVector(n, R, W.data());
   return W;
 }
 
-// The model's worked profiles at R = 1.05. v is the exact perpetual value
+// Worked profiles at R = 1.05, figured by hand. v is the exact perpetual value
 // (n <= 1000, so the direct sum covers a whole turn); the path is given to
-// the two decimals the model quotes it with.
+// two decimals.
 struct Case {
   const char* name;
   std::vector<double> X;
@@ -69,7 +70,9 @@ TEST(RingsmoothWorkedCases, PeakValueAndPathThroughTheGateway) {
     const auto v = standin::values(out.result(2));
     ASSERT_EQ(A.size(), c.X.size());
     ASSERT_EQ(k.size(), 1u);
-    if (c.k > 0) EXPECT_EQ(k[0], c.k);
+    if (c.k > 0) {
+      EXPECT_EQ(k[0], c.k);
+    }
     EXPECT_NEAR(v[0], c.v, 1e-12 * std::max(1.0, c.v));
     EXPECT_EQ(A[static_cast<std::size_t>(k[0]) - 1], 0.0);  // zero at the peak, exactly
     for (std::size_t i = 0; i < A.size(); ++i) EXPECT_NEAR(A[i], c.A[i], c.pathTol) << "period " << i;
@@ -115,11 +118,11 @@ TEST(RingsmoothPath, HoldsTheValueGapToThePeakAndNeverGoesNegative) {
     for (double& x : X) x = trial % 2 ? 5 * u(rng) : (u(rng) < 0.3 ? 10 * u(rng) - 4 : 0);
     const auto W = discount(n, R);
     int k = -1;
-    const double best = ringsmooth::peakValue(n, X.data(), W.data(), R, &k);
+    const double best = ringsmooth::peakValue(n, X.data(), W.data(), R, &k, nullptr);
     if (!(best > 0)) continue;
     ++checked;
     std::vector<double> A(n, nan);
-    ringsmooth::smoothPath(n, X.data(), k, W.data(), R, A.data());
+    ringsmooth::smoothPath(n, X.data(), k, W.data(), R, A.data(), nullptr);
     const double Vk = ringsmooth::perpetualValue(n, X.data(), W.data(), R, k);
     const double tol = 1e-9 * std::max(1.0, std::fabs(Vk));
     for (int p = 0; p < n; ++p) {
@@ -142,7 +145,7 @@ TEST(RingsmoothPeak, ATieKeepsTheEarlierPosition) {
   EXPECT_TRUE(bitsEqual({ringsmooth::perpetualValue(n, X.data(), W.data(), R, 100)},
                         {ringsmooth::perpetualValue(n, X.data(), W.data(), R, 0)}));
   int k = -1;
-  ringsmooth::peakValue(n, X.data(), W.data(), R, &k);
+  ringsmooth::peakValue(n, X.data(), W.data(), R, &k, nullptr);
   EXPECT_EQ(k, 0);
 }
 
@@ -239,11 +242,17 @@ refusals::Table badCalls() {
   v.add("R = 0", 1, args(Y(), scalar(0)), "ringsmooth:value", "");
   v.add("negative R", 1, args(Y(), scalar(-1.05)), "ringsmooth:value", "");
   v.add("NaN R", 1, args(Y(), scalar(nan)), "ringsmooth:value",
-        "R (argument 2) must exceed 1 (a finite gross interest factor); got nan.");
+        "R (argument 2) must exceed 1 (a finite gross interest factor); got NaN.");
   v.add("infinite R", 1, args(Y(), scalar(inf)), "ringsmooth:value", "");
   v.add("R = 1 with no profiles", 1, args(doubles(4, 0), scalar(1)), "ringsmooth:value", "");
   v.add("Y with columns but no rows", 3, args(doubles(0, 3), scalar(1.05)), "ringsmooth:size",
         "Y (argument 1) has 3 columns but no rows; each column must be an income profile of at least one period.");
+  v.add("Y with one column and no rows", 1, args(doubles(0, 1), scalar(1.05)), "ringsmooth:size",
+        "Y (argument 1) has 1 column but no rows; each column must be an income profile of at least one period.");
+  v.add("infinite R, as the user types it", 1, args(Y(), scalar(inf)), "ringsmooth:value",
+        "R (argument 2) must exceed 1 (a finite gross interest factor); got Inf.");
+  v.add("negative R shown with every digit it needs", 1, args(Y(), scalar(-1.0000000000000002)),
+        "ringsmooth:value", "R (argument 2) must exceed 1 (a finite gross interest factor); got -1.0000000000000002.");
   return v;
 }
 
@@ -253,7 +262,7 @@ TEST(RingsmoothErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
 
 // Profiles of every kind and length 1 .. 1300 (the 1000-term cut-off, the
 // re-anchoring every 100 positions and the recomputation every 80 steps all
-// crossed), against the plain transcription, to the bit.
+// crossed), against the reference implementation, to the bit.
 TEST(RingsmoothReference, AgreesToTheBitOnRandomProfiles) {
   std::mt19937_64 rng(20260104);
   std::uniform_real_distribution<double> u(0.0, 1.0);
