@@ -1,0 +1,130 @@
+"""ringtools for Python: the four compiled functions of the ringtools toolbox
+for NumPy arrays, giving the same bits as the MATLAB and Octave MEX files.
+
+- ``ringpath(Y, R, beta, sigma)``: borrowing-limited consumption plan over one
+  pass of a repeating income profile;
+
+Conventions: profiles run along axis 0 (``Y[i, j]`` is period ``i`` of
+profile ``j``); every index a function returns is 0-based (MATLAB's are
+1-based); ``threads=1`` runs on the calling thread, ``threads=0`` on every
+core, and every thread count gives the same bits. A refused call raises a
+``ringtools.Error`` (a ``TypeError`` or ``ValueError``) whose ``identifier``
+is the MEX file's (``"ringpath:size"``) and whose message is its text.
+"""
+import operator
+import warnings as _warnings
+
+from . import _core
+from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartWarning, OutOfMemoryError,
+                      RingtoolsWarning, RowVectorWarning, SizeError)
+from ._errors import warning as _warning
+
+__all__ = [
+    "ringpath",
+    "Error", "ClassError", "SizeError", "InvalidValueError", "CountError", "OutOfMemoryError",
+    "RingtoolsWarning", "NoStartWarning", "RowVectorWarning",
+]
+__version__ = "0.1.0"
+
+
+def _threads(threads):
+    threads = operator.index(threads)
+    if threads < 0 or threads > 2**31:
+        raise ValueError(f"threads must be 0 (one per core) or a positive count; got {threads}")
+    return threads
+
+
+def _warn(notices):
+    for identifier, message, times in notices:
+        for _ in range(times):
+            _warnings.warn(_warning(identifier, message), stacklevel=3)
+
+
+def ringpath(Y, R, beta, sigma, *, threads=1):
+    """Borrowing-limited consumption plan over one pass of a repeating income profile.
+
+    ``A, C, k = ringpath(Y, R, beta, sigma, threads=1)``
+
+    A household receives an income profile that repeats every n periods, earns
+    the gross interest factor R on its assets, discounts with beta, has
+    marginal utility c**-sigma and may not hold negative assets at the end of
+    a period. For each profile ringpath finds the start period from which the
+    household, entering it with zero assets and following the
+    borrowing-limited optimal plan once around the profile, ends the pass with
+    (almost) no assets, and returns that plan.
+
+    Parameters
+    ----------
+    Y : array_like, shape (n,) or (n, p), n >= 1
+        One income profile, or p profiles along axis 0: ``Y[i, j]`` is period
+        i of profile j. Any memory order (a C-ordered array is copied once to
+        column order). More than two dimensions: ``Y[:, j1, j2, ...]`` are
+        the profiles and the results keep those trailing dimensions.
+    R, beta, sigma : float or array_like
+        Gross interest factor, discount factor and curvature of marginal
+        utility (of an array, the first element is used).
+    threads : int, keyword only
+        Threads over the profiles: 1 (default) the calling thread, 0 one per
+        core. The results are the same to the bit for every value.
+
+    Returns
+    -------
+    A : ndarray of float64, shape (n+1,) or (n+1, p)
+        Assets at the start of each period of the pass, in pass order: row i
+        belongs to period ``(k + i) % n`` of the profile; ``A[0] = 0`` and
+        ``A[n]`` are the assets left after the last period.
+    C : ndarray of float64, shape (n,) or (n, p)
+        Consumption in each period of the pass, in pass order.
+    k : int, or ndarray of int64 of shape (p,)
+        The 0-based start period of the pass (the period of row 0 of A and C);
+        a Python int for a 1-D Y. MATLAB's k is this plus 1.
+
+    Along each pass ``A[i+1] = R*A[i] + Y[(k+i) % n] - C[i]``.
+
+    Notes
+    -----
+    - Consumption grows by G = (beta*R)**(1/sigma) per period within each
+      segment of the plan; a segment is the longest horizon over which the
+      unconstrained plan keeps assets non-negative (tested before its last
+      period only). Discounted income is counted at most 700 periods ahead.
+    - A pass is accepted when ``A[n] < 1e-6`` (a slightly negative end is
+      accepted). The search starts (n mod 10) periods before the peak of the
+      one-turn present value (searched with R floored at 1.0001) and then
+      moves forward one period at a time.
+    - If no start of a profile is accepted, a ``ringtools.NoStartWarning``
+      (identifier ``ringpath:noStart``, text ``k = T!!!``) is given once for
+      that profile, and its columns hold the pass of the start tried last (k
+      is the period before the first start). Other profiles are not affected.
+      NaN income or a NaN R end this way.
+    - When G equals R exactly (beta = 1 with sigma = 1, or beta = 1 with
+      R = 1) the household spends its wealth evenly over each segment's
+      periods, so the plan stays finite.
+    - A Y of shape (1, p), p > 1, is p one-period profiles and gives a
+      ``ringtools.RowVectorWarning`` (``ringpath:rowVector``); give one
+      profile as a 1-D array. Y of shape (n, 0) gives shapes (n+1, 0),
+      (n, 0) and (0,).
+
+    Raises
+    ------
+    ClassError (TypeError), identifier ``ringpath:class``
+        An argument is complex, an object or string array, or otherwise not
+        convertible to float64 exactly.
+    SizeError (ValueError), ``ringpath:size``
+        R, beta or sigma is empty, or Y has profiles but no periods.
+
+    Examples
+    --------
+    >>> import ringtools
+    >>> A, C, k = ringtools.ringpath([0, 0, 0, 5, 0, 0], 1.05, 0.9, 2)
+    >>> k                      # the pass starts at the income (MATLAB: 4)
+    3
+    >>> A.round(4)
+    array([0.    , 3.9983, 3.2244, 2.439 , 1.6407, 0.8282, 0.    ])
+    >>> C[1] / C[0] == (0.9 * 1.05) ** 0.5
+    True
+    """
+    A, C, k, notices = _core.ringpath(Y, R, beta, sigma, _threads(threads))
+    _warn(notices)
+    if A.ndim == 1:
+        k = int(k[0])
+    return A, C, k

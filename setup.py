@@ -1,0 +1,30 @@
+"""Builds ringtools._core, the compiled part of the Python module.
+
+The extension includes the plug-ins' headers from this folder (common/,
+ringpath/, ...), runs independent columns and agents on threads, and compiles
+without contraction of a*b+c, as every build of the MEX files does: the
+results are the same to the last bit as MATLAB's and Octave's.
+"""
+from glob import glob
+
+from pybind11.setup_helpers import Pybind11Extension, build_ext
+from setuptools import setup
+
+PLUGINS = ["ringpath", "ringsmooth", "focbisect", "gridbracket"]
+
+FP_FLAGS = ["-ffp-contract=off", "-fno-fast-math"]
+
+core = Pybind11Extension(
+    "ringtools._core",
+    ["python/src/module.cpp"],
+    include_dirs=["."],
+    depends=sorted(glob("common/*.hpp") + glob("python/src/*.hpp") + [h for p in PLUGINS for h in glob(p + "/*.hpp")]),
+    define_macros=[("RINGTOOLS_THREADS", "1")],
+    extra_compile_args=FP_FLAGS,
+    cxx_std=17,
+)
+
+setup(
+    ext_modules=[core],
+    cmdclass={"build_ext": build_ext},
+)
