@@ -3,6 +3,8 @@ for NumPy arrays, giving the same bits as the MATLAB and Octave MEX files.
 
 - ``ringpath(Y, R, beta, sigma)``: borrowing-limited consumption plan over one
   pass of a repeating income profile;
+- ``ringsmooth(Y, R)``: constant-consumption asset paths for endlessly
+  repeated income profiles;
 
 Conventions: profiles run along axis 0 (``Y[i, j]`` is period ``i`` of
 profile ``j``); every index a function returns is 0-based (MATLAB's are
@@ -20,7 +22,7 @@ from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartW
 from ._errors import warning as _warning
 
 __all__ = [
-    "ringpath",
+    "ringpath", "ringsmooth",
     "Error", "ClassError", "SizeError", "InvalidValueError", "CountError", "OutOfMemoryError",
     "RingtoolsWarning", "NoStartWarning", "RowVectorWarning",
 ]
@@ -128,3 +130,87 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
     if A.ndim == 1:
         k = int(k[0])
     return A, C, k
+
+
+def ringsmooth(Y, R, *, threads=1):
+    """Constant-consumption asset paths for endlessly repeated income profiles.
+
+    ``A, k, v = ringsmooth(Y, R, threads=1)``
+
+    Each profile of Y is an income profile of n periods that repeats forever
+    (the period after the last is the first again). With gross interest factor
+    R a household keeps consumption constant at the level the profile supports
+    forever, holding zero assets at the period from which the profile's
+    present value is largest. For each profile ringsmooth returns that period
+    k, that value v, and the asset path A that goes with it.
+
+    Parameters
+    ----------
+    Y : array_like, shape (n,) or (n, p), n >= 1
+        One income profile, or p profiles along axis 0 (``Y[i, j]`` is period
+        i of profile j); any memory order; trailing dimensions beyond the
+        second are kept in the results, as in ``ringpath``.
+    R : float or array_like
+        Gross interest factor, a finite R > 1 (of an array, the first element).
+    threads : int, keyword only
+        1 (default) the calling thread, 0 one per core; the same bits for
+        every value.
+
+    Returns
+    -------
+    A : ndarray of float64, shape (n,) or (n, p)
+        Assets at the START of period i, in profile order (not rotated);
+        ``A[k] = 0``. Assets follow ``A[next] = R*A[i] + Y[i] - c`` with c the
+        constant consumption.
+    k : int, or ndarray of int64 of shape (p,)
+        The 0-based first period whose perpetual value
+        ``V(i) = Y[i] + Y[i+1]/R + Y[i+2]/R**2 + ...`` (round the ring) is
+        largest; 0 when no value exceeds 0. MATLAB's k is this plus 1.
+    v : float, or ndarray of float64 of shape (p,)
+        That largest value V(k); 0 when no value exceeds 0.
+
+    Notes
+    -----
+    - For n <= 1000 and v > 0 the path is ``R*A[i] = V(k) - V(i)``: assets
+      hold what the income ahead is worth less than at the peak, so none is
+      negative and the path would come back to 0 at k after a full turn.
+    - Sums of the income ahead stop after 1000 periods but are still divided
+      by 1 - R**-n: beyond 1000 periods values are approximations and the
+      path need not close. The peak search updates the value period by period
+      and starts afresh every 100 periods; consumption is recomputed every 80
+      periods, counted from k.
+    - When no value exceeds 0 (no positive income, say) the path is still
+      built from period 0, with negative consumption and negative assets.
+    - Income is not checked: NaN or Inf runs through the arithmetic as it is.
+    - Y of shape (n, 0) gives shapes (n, 0), (0,), (0,); a Y of shape (1, p),
+      p > 1, gives a ``ringtools.RowVectorWarning`` (``ringsmooth:rowVector``).
+
+    Raises
+    ------
+    ClassError (TypeError), ``ringsmooth:class``
+        Y or R does not convert to float64 exactly (complex, object, str).
+    SizeError (ValueError), ``ringsmooth:size``
+        R is empty, or Y has profiles but no periods.
+    InvalidValueError (ValueError), ``ringsmooth:value``
+        R is not a finite number above 1 (at R = 1 the repeated profile has no
+        finite value; below 1 none that means anything).
+
+    Examples
+    --------
+    >>> import ringtools
+    >>> A, k, v = ringtools.ringsmooth([[0, 3], [0, 0], [4, 0], [0, 1]], 1.05)
+    >>> k                      # MATLAB: [3 1]
+    array([2, 0])
+    >>> v.round(2)
+    array([22.56, 21.79])
+    >>> A.round(2)
+    array([[2.  , 0.  ],
+           [1.02, 1.96],
+           [0.  , 1.02],
+           [2.93, 0.04]])
+    """
+    A, k, v, notices = _core.ringsmooth(Y, R, _threads(threads))
+    _warn(notices)
+    if A.ndim == 1:
+        k, v = int(k[0]), float(v[0])
+    return A, k, v

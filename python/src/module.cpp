@@ -14,6 +14,8 @@
 #include "python/src/host.hpp"
 #include "ringpath/contract.hpp"
 #include "ringpath/driver.hpp"
+#include "ringsmooth/contract.hpp"
+#include "ringsmooth/driver.hpp"
 
 namespace py = pybind11;
 using pyhost::Booleans;
@@ -93,6 +95,31 @@ py::tuple ringpathCall(py::handle Y, py::handle R, py::handle beta, py::handle s
   return py::make_tuple(A, C, k, warnings.list());
 }
 
+py::tuple ringsmoothCall(py::handle Y, py::handle R, unsigned threads) {
+  Inputs in("ringsmooth");
+  in.add(Y, Layout::Columns, "Y");
+  in.add(R, Layout::Row, "R");
+  ringsmooth::Call call;
+  in.raiseIf(ringsmooth::check(ringsmooth::IN_COUNT, ringsmooth::OUT_COUNT, in.views(), call));
+
+  pyhost::Warnings warnings("ringsmooth");
+  if (call.rowOfProfiles) warnings.add("rowVector", ringsmooth::rowWarning());
+  auto A = pyhost::doubles(profileShape(in.in[0], call.rows));
+  auto k = pyhost::int64s(columnShape(in.in[0]));
+  auto v = pyhost::doubles(columnShape(in.in[0]));
+  if (call.cols > 0) {
+    ringsmooth::Results out;
+    out.A = A.mutable_data();
+    out.zero = k.mutable_data();
+    out.v = v.mutable_data();
+    pyhost::run("ringsmooth", [&](common::Stop& stop) {
+      const ringsmooth::Smoother smoother(call.Y.n, call.R);
+      return smoother.run(call.Y, out, stop, threads);
+    });
+  }
+  return py::make_tuple(A, k, v, warnings.list());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -100,4 +127,5 @@ PYBIND11_MODULE(_core, m) {
   pyhost::mainThread() = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
   m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"),
         py::arg("threads"));
+  m.def("ringsmooth", &ringsmoothCall, py::arg("Y"), py::arg("R"), py::arg("threads"));
 }
