@@ -10,8 +10,11 @@
 %   k, that value v, and the asset path A that goes with it.
 %
 %   Inputs (real, full double arrays)
-%     Y   n-by-p matrix, n >= 1: column j is income profile j, row i period i.
-%     R   gross interest factor, R > 1 (its first element is used).
+%     Y   n-by-p matrix, n >= 1: column j is income profile j, row i period i,
+%         in any unit of money (A and v come out in the same unit).
+%     R   gross interest factor per period, R > 1 (its first element is used):
+%         1 plus the interest rate of one period, 1.0002 for 0.02% a day.
+%         focbisect takes the net rate r = R - 1 instead.
 %
 %   Results (any of 0 to 3 may be asked for)
 %     A   n-by-p: A(i, j) is the assets at the START of period i of profile j,
@@ -20,34 +23,50 @@
 %         with c the constant consumption.
 %     k   1-by-p: the first period whose perpetual value
 %             V(i) = Y(i) + Y(i+1)/R + Y(i+2)/R^2 + ...   (round the ring)
-%         is largest; 1 when no value exceeds 0.
-%     v   1-by-p: that largest value V(k); 0 when no value exceeds 0.
+%         is largest; k = 1 when no value exceeds 0.
+%     v   1-by-p: that largest value V(k); v = 0 when no value exceeds 0.
 %
-%   Conventions
-%     - For n <= 1000 and v > 0 the path is R * A(i) = V(k) - V(i): assets hold
-%       what the income ahead is worth less than at the peak, so none is
-%       negative and the path would come back to 0 at k after a full turn.
+%   How k, A and v relate (n <= 1000, v > 0)
+%     - Consumption is c = (1 - 1/R) * v: the interest on the value at k.
+%     - R * A(i) = V(k) - V(i): assets hold what the income ahead is worth
+%       less than at the peak, so none is negative, and the path would come
+%       back to 0 at k after a full turn.
+%
+%   Limits
+%     - R must exceed 1: at R = 1 the repeated profile has no finite value,
+%       below 1 it has none that means anything.
 %     - Sums of the income ahead stop after 1000 periods but are still divided
-%       by 1 - R^-n: beyond 1000 periods values are approximations and the path
-%       need not close. The peak search updates the value period by period and
-%       starts afresh every 100 periods; consumption is recomputed every 80
-%       periods, counted from k.
-%     - When no value exceeds 0 (no positive income, say) the path is still
-%       built from period 1, with negative consumption and negative assets.
+%       by 1 - R^-n, the discount of the whole turn. Beyond 1000 periods v is
+%       then too low when R is near 1: for n = 1460 (four years of days) and a
+%       constant income it is 28% below the exact value at R = 1.0002 and 18%
+%       below at R = 1.001 (16% to 26% for seasonal profiles); at R = 1.01 it
+%       is off by less than 0.01%. Consumption then changes at every
+%       recomputation and the path need not close.
+%     - The peak search updates the value period by period and starts afresh
+%       from a direct sum every 100 periods; consumption is recomputed every
+%       80 periods, counted from k.
+%
+%   Edge cases
+%     - When no value exceeds 0 (no positive income, say) k = 1 and the path
+%       is still built from period 1, with negative consumption and negative
+%       assets.
+%     - A 1-by-n Y (n > 1) is n profiles of one period each, and the call
+%       warns (ringsmooth:rowVector); pass Y(:) for one profile of n periods.
 %     - Y with no columns gives results of sizes n-by-0, 1-by-0, 1-by-0.
 %     - Income is not checked: a NaN or Inf in a profile runs through the
 %       arithmetic as it is.
+%     - Ctrl-C ends a long call (ringsmooth:interrupted); nothing is assigned.
 %     - Built with cmake -DRINGTOOLS_THREADS=ON, independent profiles run on
 %       several threads; the results are the same to the last bit.
 %
 %   Errors (identifier: reason)
-%     ringsmooth:nrhs    "Two input arguments required."
-%     ringsmooth:nlhs    "Max three output arguments allowed."
-%     ringsmooth:class   Y or R is not a real, full double array.
-%     ringsmooth:size    R is empty, or Y has columns but no rows.
-%     ringsmooth:value   R is not a finite number above 1 (at R = 1 the
-%                        repeated profile has no finite value; below 1 it has
-%                        none that means anything).
+%     ringsmooth:nrhs         "Two input arguments required."
+%     ringsmooth:nlhs         "Max three output arguments allowed."
+%     ringsmooth:class        Y or R is not a real, full double array.
+%     ringsmooth:size         R is empty, or Y has columns but no rows.
+%     ringsmooth:value        R is not a finite number above 1.
+%     ringsmooth:interrupted  the user pressed Ctrl-C.
+%     ringsmooth:outOfMemory  the results or scratch could not be allocated.
 %
 %   Example
 %     [A, k, v] = ringsmooth([0 3; 0 0; 4 0; 0 1], 1.05)

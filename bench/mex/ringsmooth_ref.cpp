@@ -1,5 +1,6 @@
-// [A, k, v] = ringsmooth_ref(Y, R): the straightforward transcription of
-// tests/ringsmooth/reference.hpp as a MEX file, for the benchmarks only.
+// [A, k, v] = ringsmooth_ref(Y, R): the straightforward reference
+// implementation of tests/ringsmooth/reference.hpp as a MEX file, for the
+// in-Octave tests (bit for bit against ringsmooth) and the Octave benchmark.
 // Inputs are trusted (real double Y with at least one row, R > 1).
 #include <algorithm>
 #include <vector>

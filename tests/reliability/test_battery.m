@@ -83,6 +83,7 @@ function calls = bad_calls()
   add('ringsmooth, four results', @ringsmooth, 4, rs, 'ringsmooth:nlhs');
   every_class('ringsmooth', @ringsmooth, 1, rs, 1:2, 'ringsmooth:class');
   add('ringsmooth, Y with columns but no rows', @ringsmooth, 1, {zeros(0, 2), 1.05}, 'ringsmooth:size');
+  add('ringsmooth, Y with one column but no rows', @ringsmooth, 1, {zeros(0, 1), 1.05}, 'ringsmooth:size');
   add('ringsmooth, empty R', @ringsmooth, 1, {rs{1}, []}, 'ringsmooth:size');
   for R = [1 0.95 0 -1.05 NaN Inf]
     add(sprintf('ringsmooth, R = %g', R), @ringsmooth, 1, {rs{1}, R}, 'ringsmooth:value');

@@ -213,6 +213,38 @@ TEST(RingsmoothInputs, RIsTheFirstElementOfItsArray) {
     EXPECT_TRUE(bitsEqual(standin::values(out.result(slot)), standin::values(plain.result(slot))));
 }
 
+// A 1-by-p Y (p > 1) is p one-period profiles, computed as such, with one
+// warning that says so; no other shape warns.
+TEST(RingsmoothInputs, ARowIsOnePeriodProfilesAndWarns) {
+  struct Shape {
+    std::size_t rows, cols;
+    bool warns;
+  } shapes[] = {{1, 3, true}, {1, 2, true}, {3, 1, false}, {1, 1, false}, {1, 0, false}, {2, 3, false}};
+  const std::vector<double> values = {2, -3, 4, 0.5, 7, 1};
+  for (const Shape& sh : shapes) {
+    SCOPED_TRACE(std::to_string(sh.rows) + "-by-" + std::to_string(sh.cols));
+    const std::vector<double> data(values.begin(), values.begin() + sh.rows * sh.cols);
+    auto Y = standin::doubles(sh.rows, sh.cols, data);
+    auto out = smooth(Y.get(), R5);
+    ASSERT_FALSE(out.failed) << out.message;
+    EXPECT_EQ(out.printed, "");
+    if (sh.warns) {
+      ASSERT_EQ(out.warnings.size(), 1u);
+      EXPECT_EQ(out.warnings[0].id, "ringsmooth:rowVector");
+      EXPECT_EQ(out.warnings[0].message,
+                "Y is a single row, so each of its columns is taken as a one-period profile. To pass one profile, "
+                "give it as a column: Y(:).");
+    } else {
+      EXPECT_TRUE(out.warnings.empty());
+    }
+    if (sh.rows * sh.cols == 0) continue;
+    const auto expected = reference::ringsmooth(data, static_cast<int>(sh.rows), static_cast<int>(sh.cols), R5);
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A));
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), expected.k));
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(2)), expected.v));
+  }
+}
+
 refusals::Table badCalls() {
   refusals::Table v;
   using refusals::args;

@@ -1,7 +1,10 @@
 function test_ringsmooth()
   % The real ringsmooth MEX file in Octave: the worked profiles, the path as
-  % the value gap to the peak, slots, empty input, bad input (R <= 1 included),
-  % bits against a transcription in Octave code, and the help text.
+  % the value gap to the peak, the figures the help states, slots, empty
+  % input, row profiles, bad input (R <= 1 included), and bits against the
+  % reference implementation built as the MEX file ringsmooth_ref.
+  assert(exist('ringsmooth_ref') == 3, ['ringsmooth_ref (the reference implementation as a MEX file) is not ' ...
+         'on the path: build the target ringsmooth_ref_mex and add <build>/ref-mex to the path']);
   R = 1.05;
   [A, k, v] = ringsmooth([0 3; 0 0; 4 0; 0 1], R);
   expect_bits(k, [3 1], 'k of the two-profile example');
@@ -33,7 +36,42 @@ function test_ringsmooth()
     assert(v > 0 && abs(v - V(k)) < 1e-9 * v, 'trial %d: v is V(k)', trial);
     assert(all(abs(Rt * A - (V(k) - V)) < 1e-9 * v), 'trial %d: R*A = V(k) - V', trial);
     assert(all(A > -1e-9 * v), 'trial %d: no negative asset', trial);
+    c = Rt * A + X - A([2:end 1]);  % the budget, period by period
+    assert(all(abs(c - (1 - 1 / Rt) * v) < 1e-9 * v), 'trial %d: consumption is (1 - 1/R) * v', trial);
   end
+
+  % Beyond 1000 periods: the sums stop at 1000 terms, so for R near 1 the value
+  % is too low by the figures the help gives (n = 1460, constant income and
+  % two seasonal profiles, against the exact value of the whole turn).
+  n = 1460;
+  t = (0:n - 1)';
+  profiles = [ones(n, 1), 1 + 0.5 * cos(2 * pi * t / 365), 0.5 + 2.5 * (mod(t, 365) < 40)];
+  for Rt = [1.0002 1.001 1.01]
+    [A, k, v] = ringsmooth(profiles, Rt);
+    exact = zeros(1, 3);
+    for j = 1:3
+      exact(j) = max(perpetual_values(profiles(:, j), Rt));
+    end
+    low = 100 * (1 - v ./ exact);
+    switch Rt
+      case 1.0002
+        assert(round(low(1)) == 28 && all(round(low(2:3)) >= 16 & round(low(2:3)) <= 26), ...
+               'R = 1.0002: %s%% low', mat2str(low, 3));
+      case 1.001
+        assert(round(low(1)) == 18 && all(round(low(2:3)) >= 16 & round(low(2:3)) <= 26), ...
+               'R = 1.001: %s%% low', mat2str(low, 3));
+      otherwise
+        assert(all(abs(low) < 0.01), 'R = 1.01: %s%% off', mat2str(low, 3));
+    end
+  end
+  % ... and consumption changes at every recomputation, every 80 periods from k.
+  n = 1201;
+  X = 1 + 0.5 * cos(2 * pi * (0:n - 1)' / 300);
+  [A, k] = ringsmooth(X, 1.0002);
+  order = mod(k - 1 + (0:n - 2)', n) + 1;  % the periods from k on, round the ring
+  c = 1.0002 * A(order) + X(order) - A(mod(order, n) + 1);
+  changes = find(abs(diff(c)) > 1e-9) + 1;  % steps (1-based) where c differs from the step before
+  assert(isequal(changes', 81:80:n - 1), 'consumption changes at steps %s', mat2str(changes'));
 
   % Slots: one result is the path of three; no columns give empty results.
   Y = [0 3; 0 0; 4 0; 0 1];
@@ -43,13 +81,37 @@ function test_ringsmooth()
   [A, k, v] = ringsmooth(zeros(4, 0), R);
   assert(isequal(size(A), [4 0]) && isequal(size(k), [1 0]) && isequal(size(v), [1 0]), 'no profiles: empty results');
 
-  % Random profiles of 1 to 1300 periods against a transcription, to the bit.
-  for trial = 1:8
-    n = [1 81 101 999 1000 1001 1300 1 + floor(1300 * rand())](trial);
-    Rt = 1 + [1e-3 0.05 0.5 1e-3 0.05 2e-3 0.05 0.3](trial) * rand() + 1e-9;
-    Y = 6 * rand(n, 2) - 1;
+  % A row is as many one-period profiles, and the call says so.
+  lastwarn('');
+  [A, k, v] = ringsmooth([2 -3 4], R);
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'ringsmooth:rowVector') && ~isempty(strfind(msg, 'one-period profile')) ...
+         && ~isempty(strfind(msg, 'Y(:)')), 'row warning: %s "%s"', id, msg);
+  expect_bits([A; k; v], [0 0 0; 1 1 1; 2 / (1 - 1 / R) 0 4 / (1 - 1 / R)], 'a row of one-period profiles');
+  state = warning('off', 'ringsmooth:rowVector');
+  lastwarn('');
+  ringsmooth([2 -3 4], R);
+  warning(state);
+  assert(isempty(lastwarn()), 'the row warning can be silenced');
+  for Y = {[2; -3; 4], 2, zeros(1, 0)}
+    lastwarn('');
+    ringsmooth(Y{1}, R);
+    assert(isempty(lastwarn()), 'no row warning for a %s Y', mat2str(size(Y{1})));
+  end
+
+  % Profiles of 1 to 2100 periods against the reference implementation, to the
+  % bit: around the batches of sums, the 1000-term cap, and NaN and Inf income.
+  for trial = 1:12
+    n = [1 81 101 999 1000 1001 1300 2000 2100 1 + floor(2100 * rand()) 777 1001](trial);
+    Rt = 1 + [1e-3 0.05 0.5 1e-3 0.05 2e-3 0.05 2e-4 0.3 0.1 0.02 0.01](trial) * rand() + 1e-9;
+    Y = 6 * rand(n, 3) - 1;
+    if trial > 10
+      Y(1 + floor(n * rand()), 2) = NaN;
+      Y(1 + floor(n * rand()), 3) = Inf;
+      Y(1 + floor(n * rand()), 3) = -Inf;
+    end
     [A, k, v] = ringsmooth(Y, Rt);
-    [rA, rk, rv] = transcription(Y, Rt);
+    [rA, rk, rv] = ringsmooth_ref(Y, Rt);
     expect_bits(A, rA, sprintf('A, trial %d (n = %d)', trial, n));
     expect_bits(k, rk, sprintf('k, trial %d', trial));
     expect_bits(v, rv, sprintf('v, trial %d', trial));
@@ -63,8 +125,10 @@ function test_ringsmooth()
                'R (argument 2) must exceed 1 (a finite gross interest factor); got 1.');
   expect_error(@() ringsmooth([1; 2], 0.95), 'ringsmooth:value', ...
                'R (argument 2) must exceed 1 (a finite gross interest factor); got 0.95.');
-  expect_error(@() ringsmooth([1; 2], NaN), 'ringsmooth:value');
-  expect_error(@() ringsmooth([1; 2], Inf), 'ringsmooth:value');
+  expect_error(@() ringsmooth([1; 2], NaN), 'ringsmooth:value', ...
+               'R (argument 2) must exceed 1 (a finite gross interest factor); got NaN.');
+  expect_error(@() ringsmooth([1; 2], Inf), 'ringsmooth:value', ...
+               'R (argument 2) must exceed 1 (a finite gross interest factor); got Inf.');
   expect_error(@() ringsmooth(single([1; 2]), R), 'ringsmooth:class', ...
                'Y (argument 1) must be a real, full double array; got a single array.');
   expect_error(@() ringsmooth([1; 2], int32(2)), 'ringsmooth:class');
@@ -81,7 +145,13 @@ function test_ringsmooth()
 
   text = evalc('help ringsmooth');
   assert(~isempty(strfind(text, '[A, k, v] = ringsmooth(Y, R)')), 'help ringsmooth shows the call form');
-  assert(~isempty(strfind(text, 'R > 1')), 'help ringsmooth says R must exceed 1');
+  for fact = {'R > 1', 'n >= 1', 'c = (1 - 1/R) * v', 'R * A(i) = V(k) - V(i)', 'stop after 1000 periods', ...
+              'n = 1460', '28% below the exact value at R = 1.0002', '18%', 'below at R = 1.001', ...
+              '16% to 26% for seasonal profiles', 'R = 1.01', 'less than 0.01%', 'every 100 periods', ...
+              '80 periods, counted from k', 'k = 1 when no value exceeds 0', 'ringsmooth:rowVector', ...
+              'Y(:)', 'net rate r = R - 1'}
+    assert(~isempty(strfind(text, fact{1})), 'help ringsmooth no longer states "%s"', fact{1});
+  end
 end
 
 function four_results()
@@ -93,92 +163,11 @@ function four_results_three_inputs()
 end
 
 function V = perpetual_values(X, R)
-  % Exact perpetual values for n <= 1000, vectorised: one turn over 1 - R^-n.
+  % Exact perpetual values, vectorised: the value of one whole turn over 1 - R^-n.
   n = numel(X);
   W = (1 ./ R) .^ (0:n - 1);
   V = zeros(n, 1);
   for s = 1:n
     V(s) = W * X([s:n, 1:s - 1]) / (1 - R^-n);
-  end
-end
-
-function [A, k, v] = transcription(Y, R)
-  [n, p] = size(Y);
-  A = zeros(n, p);
-  k = zeros(1, p);
-  v = zeros(1, p);
-  W = zeros(n, 1);
-  W(1) = 1;
-  for i = 2:n
-    W(i) = W(i - 1) / R;
-  end
-  for j = 1:p
-    X = Y(:, j);
-    [best, kk] = peak(X, W, R);
-    A(:, j) = path(X, kk, W, R);
-    k(j) = kk + 1;
-    v(j) = best;
-  end
-end
-
-function s = perpetual(X, W, R, s0)
-  % s0 is a 0-based position.
-  n = numel(X);
-  T = min(n, 1000);
-  s = 0;
-  p = s0;
-  for i = 0:T - 1
-    s = s + W(i + 1) * X(p + 1);
-    p = p + 1;
-    if p == n
-      p = 0;
-    end
-  end
-  s = s / (1 - W(n) / R);
-end
-
-function [best, pos] = peak(X, W, R)
-  n = numel(X);
-  best = 0;
-  pos = 0;
-  v = 0;
-  for i = 0:n - 1
-    if mod(i, 100) == 0
-      v = perpetual(X, W, R, i);
-    else
-      v = R * (v - X(i));
-    end
-    if best < v
-      best = v;
-      pos = i;
-    end
-  end
-end
-
-function A = path(X, k, W, R)
-  n = numel(X);
-  A = zeros(n, 1);
-  A(k + 1) = 0;
-  a = k + 1;
-  if a == n
-    a = 0;
-  end
-  z = (1 - 1 / R) * R;
-  d = 0;
-  for i = 0:n - 2
-    if a == 0
-      q = n - 1;
-    else
-      q = a - 1;
-    end
-    if mod(i, 80) == 0
-      e = perpetual(X, W, R, q);
-      d = (1 - 1 / R) * e + z * A(q + 1);
-    end
-    A(a + 1) = R * A(q + 1) + X(q + 1) - d;
-    a = a + 1;
-    if a == n
-      a = 0;
-    end
   end
 end
