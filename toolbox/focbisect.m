@@ -73,11 +73,10 @@
 %
 %   See also GRIDBRACKET, RINGPATH, RINGSMOOTH, FZERO.
 function varargout = focbisect(varargin) %#ok<STOUT,INUSD>
-  % Runs only when the MEX file is missing: beside this file the MEX file wins.
   error('focbisect:notBuilt', ['focbisect is not built: there is no focbisect MEX file in %s. ' ...
         'Run build_toolbox in that folder (MATLAB or Octave), or install the ' ...
         'Octave package (pkg install ringtools-<version>.tar.gz, then pkg load ringtools).'], ...
-        fileparts(mfilename('fullpath')));
+        fileparts(mfilename('fullpath')));  % only without the MEX file: beside this file it wins
 end
 
 %!shared grid, Cnext, P, par

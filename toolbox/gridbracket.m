@@ -47,11 +47,10 @@
 %
 %   See also RINGPATH, RINGSMOOTH, FOCBISECT, INTERP1, LOOKUP.
 function varargout = gridbracket(varargin) %#ok<STOUT,INUSD>
-  % Runs only when the MEX file is missing: beside this file the MEX file wins.
   error('gridbracket:notBuilt', ['gridbracket is not built: there is no gridbracket MEX file in %s. ' ...
         'Run build_toolbox in that folder (MATLAB or Octave), or install the ' ...
         'Octave package (pkg install ringtools-<version>.tar.gz, then pkg load ringtools).'], ...
-        fileparts(mfilename('fullpath')));
+        fileparts(mfilename('fullpath')));  % only without the MEX file: beside this file it wins
 end
 
 %!test

@@ -61,11 +61,10 @@
 %
 %   See also RINGSMOOTH, FOCBISECT, GRIDBRACKET.
 function varargout = ringpath(varargin) %#ok<STOUT,INUSD>
-  % Runs only when the MEX file is missing: beside this file the MEX file wins.
   error('ringpath:notBuilt', ['ringpath is not built: there is no ringpath MEX file in %s. ' ...
         'Run build_toolbox in that folder (MATLAB or Octave), or install the ' ...
         'Octave package (pkg install ringtools-<version>.tar.gz, then pkg load ringtools).'], ...
-        fileparts(mfilename('fullpath')));
+        fileparts(mfilename('fullpath')));  % only without the MEX file: beside this file it wins
 end
 
 %!test

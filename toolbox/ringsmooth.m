@@ -75,11 +75,10 @@
 %
 %   See also RINGPATH, FOCBISECT, GRIDBRACKET.
 function varargout = ringsmooth(varargin) %#ok<STOUT,INUSD>
-  % Runs only when the MEX file is missing: beside this file the MEX file wins.
   error('ringsmooth:notBuilt', ['ringsmooth is not built: there is no ringsmooth MEX file in %s. ' ...
         'Run build_toolbox in that folder (MATLAB or Octave), or install the ' ...
         'Octave package (pkg install ringtools-<version>.tar.gz, then pkg load ringtools).'], ...
-        fileparts(mfilename('fullpath')));
+        fileparts(mfilename('fullpath')));  % only without the MEX file: beside this file it wins
 end
 
 %!test
