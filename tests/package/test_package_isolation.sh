@@ -14,8 +14,12 @@ octave_run() { HOME="$t/home" octave-cli --no-gui --no-history --norc --quiet --
 global_list="$(HOME="$t" octave-cli --no-gui --no-history --norc --quiet --eval "disp(pkg('global_list'))")"
 saved="$t/global_list.saved"
 if [ -e "$global_list" ]; then cp -p "$global_list" "$saved"; fi
-restore() {
-  if [ -e "$saved" ]; then cp -p "$saved" "$global_list"; else rm -f "$global_list"; fi
+restore() {  # only what changed: a user who is not root cannot write the global list
+  if [ -e "$saved" ]; then
+    cmp -s "$saved" "$global_list" || cp -p "$saved" "$global_list"
+  elif [ -e "$global_list" ]; then
+    rm -f "$global_list"
+  fi
   rm -rf "$t"
 }
 trap restore EXIT
