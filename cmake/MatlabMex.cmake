@@ -1,6 +1,7 @@
 # MATLAB MEX files through FindMatlab, when a MATLAB installation is found.
 # MATLAB is not available where this toolbox is developed: this path is
-# written from FindMatlab's documentation and has not been built.
+# written from FindMatlab's documentation and has been built only against a
+# stand-in MATLAB folder (stub libraries), never run in MATLAB.
 find_package(Matlab QUIET COMPONENTS MX_LIBRARY)  # matlab_add_mex needs no `mex` program
 if(NOT Matlab_FOUND)
   message(STATUS "MATLAB not found: the MATLAB MEX files are not built (Matlab_ROOT_DIR=<folder> points CMake to one).")
