@@ -8,7 +8,7 @@ classdef RingtoolsTest < matlab.unittest.TestCase
 %   cases there (and in MATLAB without this class).
 
   properties (TestParameter)
-    name = RingtoolsTest.case_names();
+    name = ringtools_cases('names');
   end
 
   methods (Test)
@@ -16,13 +16,6 @@ classdef RingtoolsTest < matlab.unittest.TestCase
       cases = ringtools_cases();
       check = cases{strcmp(cases(:, 1), name), 2};
       check();
-    end
-  end
-
-  methods (Static)
-    function names = case_names()
-      cases = ringtools_cases();
-      names = cases(:, 1)';
     end
   end
 end

@@ -1,8 +1,9 @@
-function cases = ringtools_cases()
+function cases = ringtools_cases(what)
 % RINGTOOLS_CASES  The MATLAB suite's cases: name and check, one row each.
 %
 %   cases = ringtools_cases() returns an n-by-2 cell: a name and a function
-%   handle that runs the check and throws an error when it fails. The same
+%   handle that runs the check and throws an error when it fails;
+%   ringtools_cases('names') returns the names only, as a 1-by-n cell. The same
 %   checks run in MATLAB through RingtoolsTest (matlab.unittest) and in both
 %   hosts through run_ringtools_suite. They mirror the in-Octave tests' key
 %   cases with their expected bits: worked examples, edge cases and refusals
@@ -19,6 +20,9 @@ function cases = ringtools_cases()
     'gridbracket_edges',           @gridbracket_edges
     'refusals_by_identifier',      @refusals_by_identifier
   };
+  if nargin > 0 && strcmp(what, 'names')
+    cases = cases(:, 1)';
+  end
 end
 
 function ringpath_worked_example()
