@@ -1,0 +1,192 @@
+"""ringtools.ringpath: worked profiles, warnings, refusals, shapes and memory orders, threads, and the bits of the
+reference implementation."""
+import warnings
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+import ringtools
+from helpers import assert_same_bits
+
+G = (0.9 * 1.05) ** 0.5
+WORKED = [
+    # Y, R, beta, sigma, k (0-based), A, C
+    ([0, 0, 0, 5, 0, 0], 1.05, 0.9, 2, 3,
+     [0, 3.9982793000781554, 3.2244094488188981, 2.4390038598337003, 1.6407283464566942, 0.82820313573182391,
+      1.6653345369377348e-15],
+     [1.0017206999218444, 0.97378381626316568, 0.94662606142614292, 0.9202257063686915, 0.894561628047705,
+      0.86961329251841346]),
+    # G = R = 1: even spending over the segment.
+    ([1, 2, 3, 4], 1, 1, 1, 2, [0, 0.5, 2, 0.5, 0], [2.5] * 4),
+    ([2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4], 1, 1, 2, 11, [0, 3.5, 5, 4.5, 4, 3.5, 3, 2.5, 2, 1.5, 1, 0.5, 0], [0.5] * 12),
+    ([1] * 5, 1.05, 0.9, 2, 0, [0] * 6, [1] * 5),
+    ([1] * 5, 1, 0.95, 2, 4, [0] * 6, [1] * 5),
+    (3.5, 1.05, 0.9, 2, 0, [0, 0], [3.5]),
+]
+
+
+@pytest.mark.parametrize("Y, R, beta, sigma, k, A, C", WORKED)
+def test_worked_profiles(Y, R, beta, sigma, k, A, C):
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        got_A, got_C, got_k = ringtools.ringpath(Y, R, beta, sigma)
+    assert got_k == k and type(got_k) is int
+    assert_same_bits(got_A, np.array(A, dtype=float), "A")
+    assert_same_bits(got_C, np.array(C, dtype=float), "C")
+
+
+def test_consumption_grows_by_G_within_a_segment():
+    A, C, k = ringtools.ringpath([0, 0, 0, 5, 0, 0], 1.05, 0.9, 2)
+    assert_same_bits(C[1:], C[:-1] * G, "C")
+
+
+def test_no_start_warns_once_per_profile_and_keeps_the_others():
+    Y = np.array([[1, 0, np.nan], [np.nan, 5, 2], [1, 0, 2]])
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        A, C, k = ringtools.ringpath(Y, 1.05, 0.9, 2)
+    assert [(type(w.message), w.message.identifier, str(w.message)) for w in caught] == [
+        (ringtools.NoStartWarning, "ringpath:noStart", "k = T!!!")] * 2
+    assert all(issubclass(w.category, ringtools.RingtoolsWarning) for w in caught)
+    A1, C1, k1 = ringtools.ringpath(Y[:, 1], 1.05, 0.9, 2)
+    assert k[1] == k1
+    assert_same_bits(A[:, 1], A1)
+    assert_same_bits(C[:, 1], C1)
+    # The profile without a start holds the pass of the start tried last.
+    with pytest.warns(ringtools.NoStartWarning):
+        assert ringtools.ringpath([1, np.nan, 2], 1.05, 0.9, 2)[2] == 2
+    # ... and the notice can be made an error by its class.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", ringtools.NoStartWarning)
+        with pytest.raises(ringtools.NoStartWarning):
+            ringtools.ringpath([1, np.nan, 2], 1.05, 0.9, 2)
+
+
+def test_a_single_row_is_one_period_profiles():
+    with pytest.warns(ringtools.RowVectorWarning) as caught:
+        A, C, k = ringtools.ringpath([[1.0, 2.0, 3.0]], 1.05, 0.9, 2)
+    assert caught[0].message.identifier == "ringpath:rowVector"
+    assert A.shape == (2, 3) and C.shape == (1, 3) and k.tolist() == [0, 0, 0]
+
+
+BAD = [
+    # arguments, identifier, exception class, start of the message
+    (([1, 2j], 1.05, 0.9, 2), "ringpath:class", TypeError,
+     "Y (argument 1) must be a real, full double array; got a complex128 array."),
+    ((np.array([1, None]), 1.05, 0.9, 2), "ringpath:class", TypeError, "Y (argument 1) must be a real, full double "
+     "array; got an object array."),
+    ((["a", "b"], 1.05, 0.9, 2), "ringpath:class", TypeError, "Y (argument 1) must be a real, full double array; got "
+     "a str array."),
+    (([1, 2], np.longdouble(1.05), 0.9, 2), "ringpath:class", TypeError, "R (argument 2) must be a real, full double "
+     "array; got a longdouble array."),
+    (([1, 2], 1.05, 0.9, np.complex64(2)), "ringpath:class", TypeError, "sigma (argument 4) must be a real, full "
+     "double array; got a complex64 array."),
+    (([1, 2], [], 0.9, 2), "ringpath:size", ValueError, "R (argument 2) must have at least one element; got an empty "
+     "array."),
+    (([1, 2], 1.05, np.zeros((2, 0)), 2), "ringpath:size", ValueError, "beta (argument 3) must have at least one "
+     "element"),
+    (([1, 2], 1.05, 0.9, []), "ringpath:size", ValueError, "sigma (argument 4) must have at least one element"),
+    ((np.zeros((0, 3)), 1.05, 0.9, 2), "ringpath:size", ValueError, "Y (argument 1) has 3 columns but no rows; "
+     "expected an n-by-p matrix of income profiles with n >= 1 periods."),
+    ((np.array([1, 2**60]), 1.05, 0.9, 2), "ringpath:value", ValueError, "Y (argument 1) holds integers that float64 "
+     "cannot hold exactly"),
+    # The class is checked before the size, in argument order.
+    (([1j], [], 0.9, 2), "ringpath:class", TypeError, "Y (argument 1)"),
+]
+
+
+@pytest.mark.parametrize("args, identifier, kind, message", BAD)
+def test_refusals(args, identifier, kind, message):
+    with pytest.raises(ringtools.Error) as refused:
+        ringtools.ringpath(*args)
+    assert refused.value.identifier == identifier
+    assert isinstance(refused.value, kind)
+    assert str(refused.value).startswith(message)
+
+
+def test_threads_argument_is_checked():
+    with pytest.raises(ValueError, match="threads"):
+        ringtools.ringpath([1, 2], 1.05, 0.9, 2, threads=-1)
+    with pytest.raises(TypeError):
+        ringtools.ringpath([1, 2], 1.05, 0.9, 2, threads=1.5)
+
+
+def random_profiles(rng, n, p):
+    Y = 3 * rng.random((n, p))
+    Y[Y < 1] = 0
+    return Y
+
+
+def test_memory_orders_and_shapes_give_the_bits_of_one_profile_at_a_time():
+    rng = np.random.default_rng(7)
+    big = random_profiles(rng, 34, 30)
+    views = {
+        "C order": np.ascontiguousarray(big[:17]),
+        "Fortran order": np.asfortranarray(big[:17]),
+        "strided slice": big[::2, ::3],
+        "transposed": np.ascontiguousarray(big[:17].T).T,
+        "negative strides": big[:17, ::-1],
+    }
+    for what, Y in views.items():
+        A, C, k = ringtools.ringpath(Y, 1.03, 0.95, 1.5)
+        n, p = Y.shape
+        assert A.shape == (n + 1, p) and C.shape == (n, p) and k.shape == (p,) and k.dtype == np.int64, what
+        for j in range(p):
+            Aj, Cj, kj = ringtools.ringpath(np.array(Y[:, j]), 1.03, 0.95, 1.5)
+            assert_same_bits(A[:, j], Aj, f"{what}: A, profile {j}")
+            assert_same_bits(C[:, j], Cj, f"{what}: C, profile {j}")
+            assert k[j] == kj, what
+    # Trailing dimensions are kept: profiles Y[:, i, j].
+    Y3 = big[:17].reshape(17, 5, 6)
+    A3, C3, k3 = ringtools.ringpath(Y3, 1.03, 0.95, 1.5)
+    assert A3.shape == (18, 5, 6) and C3.shape == (17, 5, 6) and k3.shape == (5, 6)
+    A2, C2, k2 = ringtools.ringpath(big[:17], 1.03, 0.95, 1.5)
+    assert_same_bits(A3, A2.reshape(18, 5, 6))
+    assert_same_bits(k3, k2.reshape(5, 6))
+
+
+def test_lists_integers_and_booleans_are_read_as_doubles():
+    expected = ringtools.ringpath(np.array([0.0, 1.0, 0.0, 1.0]), 1.05, 0.9, 2)
+    for Y in ([0, 1, 0, 1], np.array([0, 1, 0, 1], dtype=np.uint8), np.array([False, True, False, True]),
+              np.array([0, 1, 0, 1], dtype=np.float32), (0, 1, 0, 1)):
+        got = ringtools.ringpath(Y, np.int64(1) * 1.05, [0.9, 99], np.array([[2]]))
+        for g, e in zip(got, expected):
+            assert_same_bits(g, e, repr(Y))
+
+
+def test_no_profiles():
+    A, C, k = ringtools.ringpath(np.zeros((5, 0)), 1.05, 0.9, 2)
+    assert A.shape == (6, 0) and C.shape == (5, 0) and k.shape == (0,) and k.dtype == np.int64
+
+
+def test_the_same_bits_for_every_thread_count():
+    rng = np.random.default_rng(3)
+    Y = random_profiles(rng, 40, 257)
+    Y[5, 17] = np.nan  # one profile without a start among them
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", ringtools.NoStartWarning)
+        one = ringtools.ringpath(Y, 1.04, 0.93, 2.5, threads=1)
+        for threads in (2, 3, 0):
+            other = ringtools.ringpath(Y, 1.04, 0.93, 2.5, threads=threads)
+            for name, a, b in zip("ACk", one, other):
+                assert_same_bits(a, b, f"{name}, threads={threads}")
+
+
+@settings(max_examples=60, deadline=None)
+@given(n=st.integers(1, 40), p=st.integers(1, 4), seed=st.integers(0, 2**32 - 1),
+       R=st.floats(0.95, 1.2), beta=st.floats(0.5, 1.0), sigma=st.floats(0.3, 5.0), sparse=st.booleans())
+def test_bits_of_the_reference_implementation(reference, n, p, seed, R, beta, sigma, sparse):
+    rng = np.random.default_rng(seed)
+    Y = 3 * rng.random((n, p))
+    if sparse:
+        Y[Y < 2] = 0
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        A, C, k = ringtools.ringpath(Y, R, beta, sigma, threads=2)
+    ref_A, ref_C, ref_k, ref_warnings = reference.ringpath(Y, R, beta, sigma)
+    assert_same_bits(A, ref_A, "A")
+    assert_same_bits(C, ref_C, "C")
+    assert_same_bits(k + 1.0, ref_k[0], "k + 1")
+    assert sum(w.category is ringtools.NoStartWarning for w in caught) == ref_warnings
