@@ -1,8 +1,11 @@
-// ringpath: the driver against the reference implementation.
+// ringpath: the driver against the reference implementation, and the start
+// search's worst families against an accepted profile of the same length.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,30 +20,99 @@ namespace {
 // A weekly household of the examples: impatient, so its plan has many segments.
 constexpr double kR = 1.001, kBeta = 0.985, kSigma = 2.0;
 
-// The plug-in's driver over every profile, on one thread or on all cores.
-void ringpathFast(benchmark::State& st, int n, int p, bool threads) {
-  const Vec Y = profiles(n, p, 5);
+struct Household {
+  double R, beta, sigma;
+};
+constexpr Household kWeekly{kR, kBeta, kSigma};
+
+// Seconds for one run of the driver over Y (n x p) on `threads` threads;
+// `unaccepted` gets the number of profiles without an accepted start.
+double solveOnce(const Vec& Y, int n, int p, const Household& h, unsigned threads, int* unaccepted = nullptr) {
   Vec A((n + 1.0) * p), C(Y.size()), k(p);
+  std::vector<char> noStart(static_cast<std::size_t>(p));
   ringpath::Paths out;
   out.A = A.data();
   out.C = C.data();
   out.k = k.data();
+  out.noStart = noStart.data();
+  const auto t0 = std::chrono::steady_clock::now();
+  const ringpath::Solver solver(n, ringpath::Params{h.R, h.beta, h.sigma});
+  common::Stop never;
+  solver.run(ringpath::Profiles{Y.data(), n, static_cast<std::size_t>(p)}, out, never, threads);
+  benchmark::DoNotOptimize(A.data());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (unaccepted) *unaccepted = static_cast<int>(std::count(noStart.begin(), noStart.end(), 1));
+  return seconds;
+}
+
+// The plug-in's driver over every profile, on one thread or on all cores.
+void ringpathFast(benchmark::State& st, const Vec& Y, int n, int p, const Household& h, bool threads) {
+  for (auto _ : st) solveOnce(Y, n, p, h, threads ? 0 : 1);
+  st.SetItemsProcessed(st.iterations() * p);
+}
+
+void ringpathReference(benchmark::State& st, const Vec& Y, int n, int p, const Household& h) {
   for (auto _ : st) {
-    const ringpath::Solver solver(n, ringpath::Params{kR, kBeta, kSigma});
-    common::Stop never;
-    solver.run(ringpath::Profiles{Y.data(), n, static_cast<std::size_t>(p)}, out, never, threads ? 0 : 1);
-    benchmark::DoNotOptimize(A.data());
+    auto out = reference::ringpath(Y, n, p, h.R, h.beta, h.sigma);
+    benchmark::DoNotOptimize(out.A.data());
   }
   st.SetItemsProcessed(st.iterations() * p);
 }
 
-void ringpathReference(benchmark::State& st, int n, int p) {
-  const Vec Y = profiles(n, p, 5);
-  for (auto _ : st) {
-    auto out = reference::ringpath(Y, n, p, kR, kBeta, kSigma);
-    benchmark::DoNotOptimize(out.A.data());
+// The families whose start search finds no accepted start, built on the
+// seasonal profile of n periods: every start is tried.
+enum class Worst { Inf, Spike, NaN, FlatSpike };
+const char* name(Worst w) {
+  switch (w) {
+    case Worst::Inf:
+      return "one Inf income";
+    case Worst::Spike:
+      return "flat, one spike 1e15, beta R > 1";
+    case Worst::NaN:
+      return "one NaN income";
+    default:
+      return "flat, final spike, R = 1";
   }
-  st.SetItemsProcessed(st.iterations() * p);
+}
+Vec worstProfile(Worst w, int n, Household* h) {
+  Vec X = profiles(n, 1, 5);
+  *h = kWeekly;
+  switch (w) {
+    case Worst::Inf:
+      X[n / 3] = std::numeric_limits<double>::infinity();
+      break;
+    case Worst::Spike:
+      // On the seasonal profile an impatient household accepts a start at
+      // once; a patient one (beta R > 1) on flat income finds none.
+      std::fill(X.begin(), X.end(), 1.0);
+      X[n / 3] = 1e15;
+      *h = Household{1.05, 0.985, 2.0};
+      break;
+    case Worst::NaN:
+      X[n / 3] = std::numeric_limits<double>::quiet_NaN();
+      break;
+    case Worst::FlatSpike:
+      std::fill(X.begin(), X.end(), 1.0);
+      X[n - 1] = 1e15;
+      h->R = 1.0;
+      break;
+  }
+  return X;
+}
+
+// One worst-family profile; the counter "x_accepted" is its time over that of
+// the accepted seasonal profile of the same n, both measured in this run.
+void ringpathWorst(benchmark::State& st, Worst w, int n) {
+  Household h;
+  const Vec X = worstProfile(w, n, &h);
+  const Vec ok = profiles(n, 1, 5);
+  double accepted = 1e300;
+  for (int r = 0; r < 3; ++r) accepted = std::min(accepted, solveOnce(ok, n, 1, kWeekly, 1));
+  double worst = 1e300;
+  int unaccepted = 0;
+  for (auto _ : st) worst = std::min(worst, solveOnce(X, n, 1, h, 1, &unaccepted));
+  st.counters["x_accepted"] = worst / accepted;
+  st.counters["unaccepted"] = unaccepted;  // 1: the family is what it claims
 }
 
 }  // namespace
@@ -48,10 +120,26 @@ void ringpathReference(benchmark::State& st, int n, int p) {
 void registerRingpath() {
   for (int n : {12, 52, 365, 1000}) {
     const int p = n >= 365 ? 15 : 150;
+    const Vec Y = profiles(n, p, 5);
     const std::string c = "ringpath n=" + std::to_string(n) + " p=" + std::to_string(p);
-    add(c + " | reference", [=](benchmark::State& st) { ringpathReference(st, n, p); });
-    add(c + " | fast", [=](benchmark::State& st) { ringpathFast(st, n, p, false); });
-    add(c + " | threads", [=](benchmark::State& st) { ringpathFast(st, n, p, true); });
+    add(c + " | reference", [=](benchmark::State& st) { ringpathReference(st, Y, n, p, kWeekly); });
+    add(c + " | fast", [=](benchmark::State& st) { ringpathFast(st, Y, n, p, kWeekly, false); });
+    add(c + " | threads", [=](benchmark::State& st) { ringpathFast(st, Y, n, p, kWeekly, true); });
+  }
+  // Long rings and many profiles: the threads' split (no reference; too slow).
+  struct Shape {
+    int n, p;
+  };
+  for (Shape s : {Shape{365, 600}, Shape{5000, 30}, Shape{20000, 2}}) {
+    const Vec Y = profiles(s.n, s.p, 5);
+    const std::string c = "ringpath n=" + std::to_string(s.n) + " p=" + std::to_string(s.p);
+    add(c + " | fast", [=](benchmark::State& st) { ringpathFast(st, Y, s.n, s.p, kWeekly, false); });
+    add(c + " | threads", [=](benchmark::State& st) { ringpathFast(st, Y, s.n, s.p, kWeekly, true); });
+  }
+  for (Worst w : {Worst::Inf, Worst::Spike, Worst::NaN, Worst::FlatSpike}) {
+    const int n = 2000;
+    add("ringpath worst n=" + std::to_string(n) + ": " + name(w) + " | fast",
+        [=](benchmark::State& st) { ringpathWorst(st, w, n); });
   }
 }
 

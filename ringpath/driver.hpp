@@ -66,6 +66,13 @@ inline bool acceptedEnd(int n, const double* X, int k, const double* A) {
   return !(end < -kRoundoffShare * scale);
 }
 
+// Whether some X[i], i < n, is NaN.
+inline bool holdsNaN(int n, const double* X) {
+  for (int i = 0; i < n; ++i)
+    if (std::isnan(X[i])) return true;
+  return false;
+}
+
 class Solver {
  public:
   // Profiles of n >= 1 periods.
@@ -89,6 +96,21 @@ class Solver {
     const int peak = peakStart(n, X, economy_.W.data(), rate_);
     int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
     *finished = false;
+    scratch.forget();
+    if (holdsNaN(n, X)) {
+      // No start can be accepted. A pass goes once round the ring, so one of
+      // its periods i has the NaN income, and the budget step of every period,
+      // A[i+1] = R*A[i] + y - C[i] (segments hand their last assets on to the
+      // next one), gives NaN there whatever A[i] and C[i] are; from then on
+      // A[i] is NaN, and so is R*A[i] + anything, up to A[n]. NaN is not
+      // below 1e-6, so every start is refused, and the search ends with the
+      // start tried last: the one before the first. Only its pass is run.
+      const int last = s == 0 ? n - 1 : s - 1;
+      if (!planPass(economy_, X, last, scratch, a, c, stop)) return false;
+      *k = last;
+      *finished = true;
+      return false;
+    }
     for (int t = 0; t < n; ++t) {
       if (!planPass(economy_, X, s, scratch, a, c, stop)) return false;
       if (acceptedEnd(n, X, s, a)) {

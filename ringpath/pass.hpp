@@ -14,6 +14,7 @@
 #ifndef RINGTOOLS_RINGPATH_PASS_HPP
 #define RINGTOOLS_RINGPATH_PASS_HPP
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -46,6 +47,8 @@ struct Economy {
   double G = 0.0;
   std::vector<double> W;
   std::vector<double> F;
+  // Whether F[701..n] is finite and non-increasing (see firstPeriodFails).
+  bool fallingBeyondCap = false;
 
   Economy() = default;
   Economy(int periods, double interest, double growth) : n(periods), R(interest), G(growth), W(periods), F(periods + 1) {
@@ -53,6 +56,9 @@ struct Economy {
     const double q = G / R;
     F[0] = 0.0;  // never used: a plan has at least one period left
     for (int left = 1; left <= n; ++left) F[left] = spendingFactor(q, left);
+    fallingBeyondCap = n > kTermCap + 1;
+    for (int left = kTermCap + 1; left <= n && fallingBeyondCap; ++left)
+      fallingBeyondCap = std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
   }
 };
 
@@ -198,18 +204,110 @@ inline void keepSegment(int n, int t, int len, const double* Atmp, const double*
   Aout[t + c] = Atmp[c];
 }
 
-// Scratch of one pass: the segment plans tried and the running totals.
+// Scratch of the passes over one profile: the segment plans tried, the
+// running totals, and what the start search already knows of the profile.
+//
+// A segment's plan depends only on its first position, its assets then (to
+// the bit) and the call's constants, and so do the assets it hands on. Every
+// pass starts with assets +0, and a one-period segment leaves exactly +0 (it
+// consumes R*a + y, so y - y = +0 remains), so the passes from different starts
+// meet again at positions reached with +0, and from there on they are the same
+// bit for bit. So the segments are kept as chains: head[pos] is the segment
+// that starts at pos with +0 assets, and each segment's `next` the one that
+// follows it when that starts with other assets (those are then fixed by the
+// chain). A pass that reaches a segment already planned replays it (as many
+// periods as the pass needs) without choosing its horizon again. Without an
+// accepted start every one of the n starts is tried, and the horizon choice,
+// at least n first-period tests per segment, was the cubic part of the search.
+// A kept segment also keeps the income values of its horizon at its periods
+// 0, 50, 100, ... (the direct sums of at most 700 terms the plan starts
+// from), so that a replay costs a few operations per period.
+// Memory per profile: one integer per position, at most 8 n + 64 segments
+// and 16 n + 64 income values; past that, segments are planned afresh.
 struct PassScratch {
-  explicit PassScratch(int n) : A(static_cast<std::size_t>(n) + 1), C(static_cast<std::size_t>(n)), totals(n) {}
+  explicit PassScratch(int n)
+      : A(static_cast<std::size_t>(n) + 1),
+        C(static_cast<std::size_t>(n)),
+        totals(n),
+        head(static_cast<std::size_t>(n), -1),
+        capacity(8 * static_cast<std::size_t>(n) + 64),
+        valueCapacity(16 * static_cast<std::size_t>(n) + 64) {}
   std::vector<double> A, C;
   SegmentTotals totals;
+
+  struct Segment {
+    int length;
+    int next;           // the segment after it, -1 while not planned (or it starts with +0)
+    std::size_t value;  // its income values are values[value ...]
+  };
+  std::vector<int> head;  // per position: the segment from +0 assets there, -1 while not planned
+  std::vector<Segment> segments;
+  std::vector<double> values;
+  std::size_t capacity, valueCapacity;
+
+  // A new profile: nothing planned yet.
+  void forget() {
+    std::fill(head.begin(), head.end(), -1);
+    segments.clear();
+    values.clear();
+  }
+  // Keeps the accepted segment of `length` periods from position b of X;
+  // returns its index, or -1 when full.
+  int keep(const Economy& e, const double* X, int length, int b) {
+    const std::size_t points = static_cast<std::size_t>((length - 1) / kRecomputeEvery + 1);
+    if (segments.size() >= capacity || values.size() + points > valueCapacity) return -1;
+    segments.push_back(Segment{length, -1, values.size()});
+    for (int i = 0, p = b; i < length; i += kRecomputeEvery) {
+      values.push_back(ringSum(e.n, length - i, X, e.W.data(), p));
+      p += kRecomputeEvery;
+      p %= e.n;
+    }
+    return static_cast<int>(segments.size() - 1);
+  }
 };
+
+// The first `upto` <= L periods of a kept plan of L periods from position b,
+// A[0] given, with simulateSegmentTabled's arithmetic (the income values H
+// are the same direct sums of at most 700 terms) but no test: a plan already
+// accepted, replayed.
+inline void replaySegment(const Economy& e, const double* X, int L, int b, int upto, const double* H, double* A,
+                          double* C) {
+  int p = b;
+  for (int i = 0, untilRecompute = 0; i < upto; ++i, --untilRecompute) {
+    if (untilRecompute == 0) {
+      C[i] = e.F[L - i] * (e.R * A[i] + H[i / kRecomputeEvery]);
+      untilRecompute = kRecomputeEvery;
+    } else {
+      C[i] = C[i - 1] * e.G;
+    }
+    A[i + 1] = e.R * A[i] + X[p] - C[i];
+    if (++p == e.n) p = 0;
+  }
+}
+
+// Whether the candidate horizon `next` (from the segment's first position,
+// with d = R*a0 + y there and w = R*a0 + P[min(next, 700)]) fails its first
+// period, as in planPass: (d - F[next] * w) < 0.
+//
+// Horizons beyond 700 periods share w = R*a0 + P[700]. If F is finite and
+// non-increasing on 701..n and horizon next > 701 fails, so does every m in
+// 701..next-1: the test failed, so neither it nor d is NaN. F[m] >= F[next],
+// and rounding is monotone, so F[m] * w >= F[next] * w when w >= 0 (w = +Inf:
+// F[next] * w would be NaN for F[next] = 0 and the test could not have
+// failed, so F[next] > 0 and F[m] * w = +Inf too; F is finite, so no 0 * Inf
+// or Inf * 0 on either side), and then d - F[m] * w <= d - F[next] * w < 0
+// (subtraction is monotone in its second operand; d = -Inf with an infinite
+// product would be NaN only if F[m] * w = -Inf, which is below F[next] * w).
+// So the search may go straight on to horizon 700: see planPass.
+inline bool firstPeriodFails(const Economy& e, double d, double w, int next) {
+  return d - e.F[next] * w < 0;
+}
 
 // The borrowing-limited pass of n periods from position k with zero assets:
 // Aout[0..n] (assets at the start of each period, then after the last) and
 // Cout[0..n-1], in pass order. Returns false, the pass unfinished, when `stop`
 // is requested (asked once per segment: a segment costs at most a few times n
-// operations).
+// operations). `s` belongs to the profile X: forget() it before another profile.
 inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, double* Aout, double* Cout,
                      common::Stop& stop) {
   const int n = e.n;
@@ -218,34 +316,61 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
   Aout[0] = 0.0;
   int t = 0;
   int pos = k;
+  int before = -1;  // the kept segment just run, -1 if not kept
   while (t < n) {
     if (stop.requested()) return false;
     const double a0 = Aout[t];
-    s.totals.start(X, e.W.data(), pos);
-    // Longest horizon first. The first period of every candidate ends most of
-    // them; the others are run kLanes at a time. A one-period plan never
-    // fails, so len >= 1.
-    const double* first = s.totals.at(0);
-    const double grown = e.R * a0;
-    // Short rings have short plans: nothing to overlap.
-    const int lanes = n < kLanesFrom ? 1 : kLanes;
     Atmp[0] = a0;
+    // +0 exactly (the sign of a zero can reach the assets).
+    const bool fromZero = a0 == 0.0 && !std::signbit(a0);
+    int known = fromZero ? s.head[static_cast<std::size_t>(pos)] : (before >= 0 ? s.segments[static_cast<std::size_t>(before)].next : -1);
     int len = 0;
-    bool stored = false;  // whether Atmp and Ctmp hold the accepted plan
-    for (int next = n; len == 0;) {
-      int L[kLanes], count = 0;
-      for (; next >= 1 && count < lanes; --next) {
-        const double c0 = e.F[next] * (grown + first[next < kTermCap ? next : kTermCap]);
-        if (next == 1 || !(grown + X[pos] - c0 < 0)) L[count++] = next;
+    if (known >= 0) {
+      const PassScratch::Segment& kept = s.segments[static_cast<std::size_t>(known)];
+      len = kept.length;
+      replaySegment(e, X, len, pos, len < n - t ? len : n - t, s.values.data() + kept.value, Atmp, Ctmp);
+    } else {
+      s.totals.start(X, e.W.data(), pos);
+      // Longest horizon first. The first period of every candidate ends most
+      // of them; the others are run kLanes at a time. A one-period plan never
+      // fails, so len >= 1.
+      const double* first = s.totals.at(0);
+      const double grown = e.R * a0;
+      const double d = grown + X[pos];
+      // The wealth of every horizon of 700 periods or more, and whether a
+      // failure beyond 701 lets the search skip to 700 (firstPeriodFails).
+      const double wCap = e.n > kTermCap ? grown + first[kTermCap] : 0.0;
+      const bool skipToCap = e.fallingBeyondCap && wCap >= 0;
+      // Short rings have short plans: nothing to overlap.
+      const int lanes = n < kLanesFrom ? 1 : kLanes;
+      bool stored = false;  // whether Atmp and Ctmp hold the accepted plan
+      for (int next = n; len == 0;) {
+        int L[kLanes], count = 0;
+        for (; next >= 1 && count < lanes; --next) {
+          if (next == 1 || !firstPeriodFails(e, d, grown + first[next < kTermCap ? next : kTermCap], next))
+            L[count++] = next;
+          else if (next > kTermCap + 1 && skipToCap)
+            next = kTermCap + 1;  // then 700 is tried next
+        }
+        if (count == 1) {
+          if (simulateSegmentTabled(e, X, L[0], pos, s.totals, Atmp, Ctmp)) len = L[0], stored = true;
+        } else {
+          const int l = longestAccepted(e, X, L, count, pos, a0, s.totals);
+          if (l < count) len = L[l];
+        }
       }
-      if (count == 1) {
-        if (simulateSegmentTabled(e, X, L[0], pos, s.totals, Atmp, Ctmp)) len = L[0], stored = true;
-      } else {
-        const int l = longestAccepted(e, X, L, count, pos, a0, s.totals);
-        if (l < count) len = L[l];
+      if (!stored) simulateSegmentTabled(e, X, len, pos, s.totals, Atmp, Ctmp);  // the accepted plan, stored
+      if (fromZero || before >= 0) {
+        known = s.keep(e, X, len, pos);
+        if (known >= 0) {
+          if (fromZero)
+            s.head[static_cast<std::size_t>(pos)] = known;
+          else
+            s.segments[static_cast<std::size_t>(before)].next = known;
+        }
       }
     }
-    if (!stored) simulateSegmentTabled(e, X, len, pos, s.totals, Atmp, Ctmp);  // the accepted plan, stored
+    before = known;
     keepSegment(n, t, len, Atmp, Ctmp, Aout, Cout);
     t = t + len;
     pos = (pos + len) % n;

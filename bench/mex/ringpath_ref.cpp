@@ -1,6 +1,6 @@
-// [A, C, k] = ringpath_ref(Y, R, beta, sigma): the straightforward
-// transcription of tests/ringpath/reference.hpp as a MEX file, for the
-// benchmarks only. Inputs are trusted (real doubles, Y with at least one row).
+// [A, C, k] = ringpath_ref(Y, R, beta, sigma): the straightforward reference
+// implementation of tests/ringpath/reference.hpp as a MEX file, for the
+// benchmarks and the Octave tests. Inputs are trusted (real doubles, Y with at least one row).
 #include <algorithm>
 #include <vector>
 

@@ -275,8 +275,8 @@ TEST(RingpathErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
 
 // Random profiles of 1 to 800 periods, several regimes of R, beta and sigma
 // (R below 1 and below the rate floor, G = R, G above R), some with zeros,
-// negative income or NaN; the plug-in must match the transcription bit for bit.
-// Long rings are kept to the cheap regimes: the search is cubic in n.
+// negative income or NaN; the plug-in must match the reference implementation bit for bit.
+// Long rings are kept to the cheap regimes: the reference search is slow there.
 TEST(RingpathReference, AgreesToTheBitOnRandomProfiles) {
   std::mt19937_64 rng(20240611);
   std::uniform_real_distribution<double> u(0.0, 1.0);

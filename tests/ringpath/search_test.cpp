@@ -1,0 +1,264 @@
+// ringpath's start search: the saved work (segments kept from pass to pass,
+// the skip of horizons past 700 periods, one pass for a column with NaN
+// income) against the reference implementation on the families where every
+// start is tried; the acceptance rule on both sides of its thresholds; Ctrl-C
+// at every point of a long call, serial and threaded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bits.hpp"
+#include "gateways.hpp"
+#include "ringpath/driver.hpp"
+#include "ringpath/pass.hpp"
+#include "ringpath/reference.hpp"
+#include "standin.hpp"
+
+extern "C" void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+namespace {
+
+using testbits::bitsEqual;
+using Vec = std::vector<double>;
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Household {
+  double R, beta, sigma;
+};
+
+standin::Outcome call(standin::MexGateway gateway, const Vec& Y, std::size_t n, std::size_t p, const Household& h) {
+  auto y = standin::doubles(n, p, Y);
+  auto r = standin::scalar(h.R), b = standin::scalar(h.beta), s = standin::scalar(h.sigma);
+  return standin::call(gateway, 3, {y.get(), r.get(), b.get(), s.get()});
+}
+
+// The call's ringpath:noStart warnings (a one-row Y also gives ringpath:rowVector).
+int noStarts(const standin::Outcome& out) {
+  int count = 0;
+  for (const standin::Warning& w : out.warnings) count += w.id == "ringpath:noStart";
+  return count;
+}
+
+Vec uniform(int n, double top, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(0.0, top);
+  Vec X(static_cast<std::size_t>(n));
+  for (double& x : X) x = u(rng);
+  return X;
+}
+
+// The families without an accepted start (or with one found late): the
+// reference tries every start, and so must the plug-in, with the same bits.
+struct Family {
+  const char* name;
+  Household h;
+  double base;   // income level (uniform on [0, 3 base], or flat when flat)
+  bool flat;
+  double odd;    // the odd income ...
+  int at;        // ... at this position (-1: the last)
+};
+const Family kFamilies[] = {
+    {"one Inf income, impatient", {1.05, 0.9, 2}, 1, false, inf, 7},
+    {"one Inf income, weekly", {1.001, 0.985, 2}, 1, false, inf, 0},
+    {"one -Inf income", {1.02, 0.95, 1.5}, 1, false, -inf, 3},
+    {"one NaN income", {1.05, 0.9, 2}, 1, false, nan, 5},
+    {"one NaN income, G = R = 1", {1.0, 1.0, 2}, 1, false, nan, -1},
+    {"spike 1e15 x base, patient", {1.05, 0.985, 2}, 1, true, 1e15, 11},
+    {"spike 1e15 x base, G > R", {1.02, 0.999, 0.5}, 1, false, 1e15, 2},
+    {"flat, final spike, R = 1", {1.0, 0.985, 2}, 1, true, 1e15, -1},
+    {"flat, final spike, R = 1, G = 1", {1.0, 1.0, 2}, 1, true, 1e6, -1},
+    {"G > R, no spike", {1.02, 0.999, 0.5}, 1, false, 1.5, 1},
+};
+
+TEST(RingpathSearch, FamiliesWhereEveryStartIsTriedAgreeWithTheReferenceImplementation) {
+  std::mt19937_64 rng(1201);
+  int unaccepted = 0;
+  for (const Family& f : kFamilies) {
+    for (int n : {1, 2, 13, 60, 151, 400}) {
+      if (n == 400 && f.h.R == 1.0) continue;  // the reference alone takes seconds there
+      Vec X = f.flat ? Vec(static_cast<std::size_t>(n), f.base) : uniform(n, 3 * f.base, rng);
+      X[static_cast<std::size_t>(f.at < 0 ? n - 1 : f.at % n)] = f.odd;
+      // Two profiles in one call: the second must not see what the first kept.
+      Vec Y = X;
+      Vec other = uniform(n, 3, rng);
+      Y.insert(Y.end(), other.begin(), other.end());
+      SCOPED_TRACE(::testing::Message() << f.name << ", n = " << n);
+      const auto expected = reference::ringpath(Y, n, 2, f.h.R, f.h.beta, f.h.sigma);
+      for (standin::MexGateway g : {mexFunction_ringpath, mexFunction_ringpath_threads}) {
+        const standin::Outcome out = call(g, Y, static_cast<std::size_t>(n), 2, f.h);
+        ASSERT_FALSE(out.failed) << out.message;
+        ASSERT_TRUE(bitsEqual(standin::values(out.result(2)), expected.k));
+        ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A));
+        ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.C));
+        EXPECT_EQ(noStarts(out), expected.warnings);
+      }
+      unaccepted += expected.warnings;
+    }
+  }
+  EXPECT_GE(unaccepted, 20);  // the table is made of searches that try every start
+}
+
+// One column with NaN income runs a single pass: it must be the pass the full
+// search ends with, and every start's pass must indeed end in NaN.
+TEST(RingpathSearch, EveryPassOfAProfileWithNaNIncomeEndsInNaN) {
+  std::mt19937_64 rng(1202);
+  const Household hs[] = {{1.05, 0.9, 2}, {1.0, 1.0, 2}, {1.02, 0.999, 0.5}, {0.98, 0.97, 3}};
+  for (const Household& h : hs) {
+    for (int n : {1, 2, 5, 31, 120}) {
+      Vec X = uniform(n, 3, rng);
+      X[rng() % static_cast<unsigned>(n)] = nan;
+      if (n > 2) X[0] = inf;  // NaN wins over an infinite income too
+      const double G = std::pow(h.beta * h.R, 1 / h.sigma);
+      Vec W(static_cast<std::size_t>(n)), A(n + 1), C(n);
+      W[0] = 1;
+      for (int i = 1; i < n; ++i) W[i] = W[i - 1] / h.R;
+      for (int k = 0; k < n; ++k) {
+        reference::planPass(n, X, k, W, h.R, G, A, C);
+        ASSERT_TRUE(std::isnan(A[static_cast<std::size_t>(n)])) << "n = " << n << ", start " << k;
+      }
+    }
+  }
+}
+
+// Past 700 periods every horizon's first period uses one income value; the
+// search skips from a failing horizon beyond 701 to 700. Every horizon it
+// skips must fail its first period, on economies of every kind.
+TEST(RingpathSearch, HorizonsSkippedPast700PeriodsAllFailTheirFirstPeriod) {
+  std::mt19937_64 rng(1203);
+  const Household hs[] = {{1.001, 0.985, 2}, {1.05, 0.9, 2}, {1.0, 1.0, 2}, {1.02, 0.999, 0.5}, {0.98, 0.97, 3}};
+  int skips = 0;
+  for (const Household& h : hs) {
+    const int n = 1400;
+    const ringpath::Economy e(n, h.R, std::pow(h.beta * h.R, 1 / h.sigma));
+    EXPECT_TRUE(e.fallingBeyondCap);
+    Vec X = uniform(n, 3, rng);
+    Vec P(ringpath::kTermCap + 1);
+    for (int trial = 0; trial < 40; ++trial) {
+      const int pos = static_cast<int>(rng() % n);
+      const double a0 = trial % 4 == 0 ? 0.0 : std::ldexp(uniform(1, 1, rng)[0], trial % 40 - 10);
+      ringpath::ringTotals(n, X.data(), e.W.data(), pos, P.data());
+      const double grown = e.R * a0, d = grown + X[static_cast<std::size_t>(pos)];
+      const double w = grown + P[ringpath::kTermCap];
+      int failedAbove = -1;  // a failing horizon above 701 seen so far
+      for (int next = n; next > ringpath::kTermCap; --next) {
+        const bool fails = ringpath::firstPeriodFails(e, d, w, next);
+        if (failedAbove > 0) ASSERT_TRUE(fails) << "horizon " << next << " after " << failedAbove;
+        if (fails && next > ringpath::kTermCap + 1 && failedAbove < 0) failedAbove = next, ++skips;
+      }
+    }
+  }
+  EXPECT_GT(skips, 50);
+  // A table that is not finite beyond 701 (a NaN growth factor) turns the skip off.
+  EXPECT_FALSE(ringpath::Economy(900, 1.05, nan).fallingBeyondCap);
+  EXPECT_FALSE(ringpath::Economy(701, 1.05, 1.0).fallingBeyondCap);
+}
+
+// Long rings, where the skip and the kept segments both work, against the
+// reference pass from several starts (the reference search itself is too slow here).
+TEST(RingpathSearch, LongRingPassesAgreeWithTheReferenceImplementation) {
+  std::mt19937_64 rng(1204);
+  const Household hs[] = {{1.001, 0.985, 2}, {1.05, 0.9, 2}, {1.02, 0.999, 0.5}};
+  for (const Household& h : hs) {
+    for (int n : {702, 1300}) {
+      Vec X = uniform(n, 3, rng);
+      if (n == 1300) X[17] = 1e15;
+      const double G = std::pow(h.beta * h.R, 1 / h.sigma);
+      const ringpath::Economy e(n, h.R, G);
+      ringpath::PassScratch scratch(n);
+      Vec A(n + 1), C(n), rA(n + 1), rC(n);
+      common::Stop never;
+      for (int j = 0; j < 3; ++j) {
+        const int k = static_cast<int>(rng() % n);
+        ringpath::planPass(e, X.data(), k, scratch, A.data(), C.data(), never);
+        reference::planPass(n, X, k, e.W, h.R, G, rA, rC);
+        ASSERT_TRUE(bitsEqual(A, rA)) << "n " << n << ", start " << k;
+        ASSERT_TRUE(bitsEqual(C, rC)) << "n " << n << ", start " << k;
+      }
+    }
+  }
+}
+
+// The acceptance rule: end below 1e-6, and not below -1e-9 times the largest
+// |A(i)| + |y(i)| of the pass. Both implementations on the same table.
+TEST(RingpathAcceptance, EndsOnBothSidesOfEachThreshold) {
+  struct Case {
+    const char* name;
+    Vec X, A;  // A: the pass from start 0, n + 1 values
+    bool accepted;
+  } cases[] = {
+      {"ordinary end a hair below zero", {1, 3}, {0, 0.5, -6e-13}, true},
+      {"zero", {1, 3}, {0, 0.5, 0}, true},
+      {"just below 1e-6", {1, 3}, {0, 0.5, 9.99e-7}, true},
+      {"1e-6 itself", {1, 3}, {0, 0.5, 1e-6}, false},
+      {"owes more than roundoff at unit scale", {1, 3}, {0, 0.5, -1e-6}, false},
+      {"at -1e-9 S exactly", {1, 3}, {0, 1, -4e-9}, true},
+      {"just beyond -1e-9 S", {1, 3}, {0, 1, -4.0001e-9}, false},
+      {"-1.07e-4 against an income of 1e15", {1e15, 1}, {0, 5e14, -1.07e-4}, true},
+      {"-1.3e38 at unit scale", {1, 3}, {0, 0.5, -1.3e38}, false},
+      {"-1.3e38 after assets of 2e53", {1, 3}, {0, 2e53, -1.3e38}, true},
+      {"NaN end", {1, 3}, {0, 0.5, nan}, false},
+      {"-Inf end (S infinite)", {1, 3}, {0, 0.5, -inf}, true},
+      {"NaN on the way, negative end", {nan, 3}, {0, 0.5, -1}, true},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.X.size());
+    EXPECT_EQ(ringpath::acceptedEnd(n, c.X.data(), 0, c.A.data()), c.accepted) << c.name;
+    EXPECT_EQ(reference::accepted(n, c.X, 0, c.A), c.accepted) << c.name;
+  }
+}
+
+// A whole call: a 365-period ring with one income of 1e15 whose accepted pass
+// ends below -1e-6 (a plain "> -1e-6" rule would refuse it).
+TEST(RingpathAcceptance, LargeScaleEndStaysAccepted) {
+  std::mt19937_64 rng(12);
+  Vec X = uniform(365, 3, rng);
+  X[rng() % 365] = 1e15;
+  const Household h{1.05, 0.9, 2};
+  const standin::Outcome out = call(mexFunction_ringpath, X, 365, 1, h);
+  ASSERT_FALSE(out.failed);
+  const Vec A = standin::values(out.result(0));
+  EXPECT_LT(A[365], -1e-6);
+  EXPECT_GT(A[365], -1e-3);
+  EXPECT_TRUE(out.warnings.empty());
+  const auto expected = reference::ringpath(X, 365, 1, h.R, h.beta, h.sigma);
+  EXPECT_TRUE(bitsEqual(A, expected.A));
+}
+
+// Ctrl-C: a long call (worst families, several columns) polled P times when
+// left alone; interrupted at the first, the last and polls between, it ends
+// with ringpath:interrupted and leaves no array behind, serial and threaded.
+TEST(RingpathInterrupt, EveryPollEndsTheCallCleanly) {
+  std::mt19937_64 rng(1205);
+  const int n = 90;
+  const std::size_t p = 6;
+  Vec Y;
+  for (std::size_t j = 0; j < p; ++j) {
+    Vec X = uniform(n, 3, rng);
+    if (j % 2 == 0) X[j] = j == 0 ? nan : inf;
+    Y.insert(Y.end(), X.begin(), X.end());
+  }
+  const Household h{1.05, 0.9, 2};
+  for (standin::MexGateway g : {mexFunction_ringpath, mexFunction_ringpath_threads}) {
+    const standin::Outcome whole = call(g, Y, n, p, h);
+    ASSERT_FALSE(whole.failed);
+    const long P = whole.interruptPolls;
+    ASSERT_GT(P, 100);
+    for (long k : {1L, 2L, P / 7, P / 3, P / 2, P - 1, P}) {
+      standin::interruptAfter(k);
+      const standin::Outcome out = call(g, Y, n, p, h);
+      EXPECT_TRUE(out.failed) << "poll " << k << " of " << P;
+      EXPECT_EQ(out.id, "ringpath:interrupted") << "poll " << k;
+      EXPECT_EQ(out.arraysAliveAtError, 0) << "poll " << k;
+      EXPECT_TRUE(out.warnings.empty()) << "poll " << k;
+      EXPECT_FALSE(out.offThreadHostCall);
+    }
+    // The next call is not interrupted.
+    EXPECT_FALSE(call(g, Y, n, p, h).failed);
+  }
+}
+
+}  // namespace
