@@ -49,6 +49,16 @@ if(WIN32 OR APPLE)
   endforeach()
 endif()
 
+# mkoctfile's own link flags for a MEX file, less the -shared or -bundle that
+# CMake gives a MODULE. On Linux that is -Wl,-Bsymbolic: Octave loads MEX files
+# into one global symbol scope, and without it a MEX file's calls to inline
+# helpers it shares with another (the threaded and the plain build of a
+# plug-in) go to whichever file was loaded first.
+ringtools_mkoctfile_value(dl_ldflags DL_LDFLAGS)
+separate_arguments(dl_ldflags NATIVE_COMMAND "${dl_ldflags}")
+list(REMOVE_ITEM dl_ldflags -shared -bundle)
+set(RINGTOOLS_OCTAVE_LINK_OPTIONS ${dl_ldflags})
+
 # ringtools_octave_mex(<target> <source> <name> <dir>): the Octave MEX file
 # <dir>/<name>.mex from the one compilation unit <source>. The caller links
 # what the source needs (ringtools_gateway for a plug-in).
@@ -56,6 +66,7 @@ function(ringtools_octave_mex target source name dir)
   add_library(${target} MODULE "${source}")
   target_include_directories(${target} SYSTEM PRIVATE ${RINGTOOLS_OCTAVE_INCLUDE_DIRS})
   target_link_libraries(${target} PRIVATE ${RINGTOOLS_OCTAVE_LIBRARIES})
+  target_link_options(${target} PRIVATE ${RINGTOOLS_OCTAVE_LINK_OPTIONS})
   # The generator expression keeps multi-config generators from adding a
   # per-configuration subfolder: the files stay beside their help files.
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
