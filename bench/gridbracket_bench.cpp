@@ -1,4 +1,6 @@
-// gridbracket: the driver against the reference implementation.
+// gridbracket: the driver against the reference implementation, on one thread
+// and on all cores, and against the limit of a pass that only streams the
+// data a call must touch (read x, write idx and w).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,9 +10,9 @@
 #include <vector>
 
 #include "bench.hpp"
-#include "gridbracket/bracket.hpp"
+#include "common/interrupt.hpp"
+#include "gridbracket/driver.hpp"
 #include "gridbracket/reference.hpp"
-#include "host/workers.hpp"
 
 namespace bench {
 namespace {
@@ -31,18 +33,15 @@ Queries queries(int m, int N, bool sorted) {
   return q;
 }
 
-void gridbracketFast(benchmark::State& st, int m, int N, bool sorted, bool threads) {
+void gridbracketDriver(benchmark::State& st, int m, int N, bool sorted, unsigned threads) {
   const Queries q = queries(m, N, sorted);
   Vec idx(N), w(N);
   for (auto _ : st) {
-    const auto how = gridbracket::chooseSearch(q.x.data(), N, q.grid.data(), m);
-    const std::size_t blocks = threads ? host::blockCount(N, 1 << 14) : 1;
-    host::forEachBlock(N, blocks, [&](std::size_t, std::size_t b, std::size_t e) {
-      gridbracket::bracketAll(static_cast<int>(e - b), q.x.data() + b, q.grid.data(), m, how, idx.data() + b,
-                              w.data() + b);
-    });
+    common::Stop stop;
+    gridbracket::run({q.x.data(), q.x.size()}, {q.grid.data(), m}, {idx.data(), w.data(), nullptr}, stop, threads);
     benchmark::DoNotOptimize(idx.data());
     benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
   }
   st.SetItemsProcessed(st.iterations() * N);
 }
@@ -56,16 +55,37 @@ void gridbracketReference(benchmark::State& st, int m, int N, bool sorted) {
   st.SetItemsProcessed(st.iterations() * N);
 }
 
+// The least any call must do: read each query once and write both results,
+// with one operation on each (no search, no division).
+void gridbracketLimit(benchmark::State& st, int m, int N, bool sorted) {
+  const Queries q = queries(m, N, sorted);
+  Vec idx(N), w(N);
+  for (auto _ : st) {
+    const double* x = q.x.data();
+    double* pi = idx.data();
+    double* pw = w.data();
+    for (int i = 0; i < N; ++i) {
+      pi[i] = 1.0;
+      pw[i] = 1.0 - x[i];
+    }
+    benchmark::DoNotOptimize(idx.data());
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * N);
+}
+
 }  // namespace
 
 void registerGridbracket() {
-  for (int m : {10, 100, 1000}) {
+  for (int m : {10, 100, 1000, 100000}) {
     for (bool sorted : {false, true}) {
       const int N = 1000000;
       const std::string c = "gridbracket m=" + std::to_string(m) + " N=1e6" + (sorted ? " sorted" : " random");
-      add(c + " | reference", [=](benchmark::State& st) { gridbracketReference(st, m, N, sorted); });
-      add(c + " | fast", [=](benchmark::State& st) { gridbracketFast(st, m, N, sorted, false); });
-      add(c + " | threads", [=](benchmark::State& st) { gridbracketFast(st, m, N, sorted, true); });
+      if (m <= 1000) add(c + " | reference", [=](benchmark::State& st) { gridbracketReference(st, m, N, sorted); });
+      add(c + " | fast", [=](benchmark::State& st) { gridbracketDriver(st, m, N, sorted, 1); });
+      add(c + " | threads", [=](benchmark::State& st) { gridbracketDriver(st, m, N, sorted, 0); });
+      add(c + " | limit", [=](benchmark::State& st) { gridbracketLimit(st, m, N, sorted); });
     }
   }
 }

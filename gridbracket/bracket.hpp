@@ -1,26 +1,55 @@
-// Interval search for linear interpolation on a grid.
+// Interval search for linear interpolation on a grid, and the weight.
 //
-// bracketAbove is the search as the plug-in defines it: a scan from grid[0]
-// that works on any grid. On a grid that is non-decreasing and free of NaN the
-// test "grid[k] > x" is false up to some index and true from there on, so a
-// binary search (or, for non-decreasing queries, a walk that resumes where the
-// previous query stopped) finds exactly the index the scan finds.
+// The interval of a query x is fixed by a scan from grid[0]: the first point
+// in storage order strictly above x, moved into 1..m-1. That scan works on any
+// grid and is what runs on a grid that is not ordered. On an ordered grid
+// (non-decreasing, no NaN: common::isOrdered) "grid[k] > x" is false up to one
+// index and true from there on, so halving finds the same index, and for
+// non-decreasing queries so does a walk that resumes where the previous query
+// stopped. Each search below returns exactly the scan's index; the weight is
+// then the same expression on the same doubles, so every path gives the same
+// bits.
 #ifndef RINGTOOLS_GRIDBRACKET_BRACKET_HPP
 #define RINGTOOLS_GRIDBRACKET_BRACKET_HPP
 
+#include "common/fp.hpp"
+// fp.hpp first: it fixes how the arithmetic below is compiled.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/ordered.hpp"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define RINGTOOLS_GRIDBRACKET_SSE2 1
+#else
+#define RINGTOOLS_GRIDBRACKET_SSE2 0
+#endif
 
 namespace gridbracket {
 
+// Where the results of a range of queries go; any pointer may be null.
+struct Brackets {
+  double* idx = nullptr;          // 1-based left grid index (= 0-based right end), as a double
+  double* w = nullptr;            // weight of the left point: 1 there, 0 at the right point, not clamped
+  std::int64_t* left = nullptr;   // 0-based left grid index
+
+  // The same destinations from query `offset` on.
+  Brackets from(std::size_t offset) const {
+    return Brackets{idx ? idx + offset : nullptr, w ? w + offset : nullptr, left ? left + offset : nullptr};
+  }
+};
+
 // The index 0..m of the first point above x, moved into 1..m-1: a point below
-// the grid uses the first interval, one above it the last.
+// the grid uses the first interval, one above it (or NaN) the last.
 inline int keepInside(int k, int m) { return k == 0 ? 1 : (k == m ? m - 1 : k); }
 
 // Index k in 1..m-1 (m >= 2) of the first grid point in storage order strictly
 // above x, kept inside the grid's intervals; equals the 1-based left end.
+// Any grid: a NaN x or NaN grid point is never "greater", so the scan passes it over.
 inline int bracketAbove(double x, const double* grid, int m) {
   int k = 0;
-  // A NaN x or NaN grid point is never "greater", so the scan passes it over.
   while (k < m && !(grid[k] > x)) ++k;
   return keepInside(k, m);
 }
@@ -30,77 +59,198 @@ inline double leftWeight(double x, const double* grid, int k) {
   return 1.0 - (x - grid[k - 1]) / (grid[k] - grid[k - 1]);
 }
 
-// Whether v[0..n-1] is non-decreasing and holds no NaN (one pass, stops early).
-inline bool isOrdered(const double* v, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (std::isnan(v[i]) || (i > 0 && v[i] < v[i - 1])) return false;
+// Stores query i's interval k (1..m-1) and its weight.
+inline void store(const Brackets& out, std::size_t i, double x, const double* grid, int k) {
+  if (out.idx) out.idx[i] = k;
+  if (out.w) out.w[i] = leftWeight(x, grid, k);
+  if (out.left) out.left[i] = k - 1;
+}
+
+// Queries searched side by side on an ordered grid: their halvings are
+// independent, so the loads of one overlap the compares of the others.
+// Measured on 1e6 random queries (docs/performance.md): 16 lanes beat 4, 8, 12
+// and 32 on grids of 10 to 1e5 points.
+constexpr int kLanes = 16;
+
+// For kLanes queries x[0..kLanes-1] on an ordered grid v[0..m-1] (m >= 1):
+// into k[j] the number of points not above x[j], as common::countNotAbove
+// gives it for each, computed together. Every query halves the same lengths,
+// so one loop serves all lanes; the lanes are unrolled so that each keeps its
+// position in a register and moves by a conditional move, not a branch.
+inline void countNotAboveLanes(const double* x, const double* v, int m, int* k) {
+  const double* base[kLanes];
+  double q[kLanes];
+#pragma GCC unroll 16
+  for (int j = 0; j < kLanes; ++j) {
+    base[j] = v;
+    q[j] = x[j];
   }
+  int len = m;
+  // Invariant, per lane: points before base are not above x; points from base + len are.
+  while (len > 1) {
+    const int half = len / 2;
+#pragma GCC unroll 16
+    for (int j = 0; j < kLanes; ++j) base[j] = base[j][half] > q[j] ? base[j] : base[j] + half;
+    len -= half;
+  }
+#pragma GCC unroll 16
+  for (int j = 0; j < kLanes; ++j) k[j] = static_cast<int>(base[j] - v) + (*base[j] > q[j] ? 0 : 1);
+}
+
+// Queries begin..end-1 that all fall into interval k (1..m-1): the same
+// stores and the same weight expression as store(), with the interval's left
+// point and width read once. Two lanes at a time where SSE2 is there: its
+// subtraction and division round exactly as the scalar ones do.
+inline void storeRun(const Brackets& out, std::size_t begin, std::size_t end, const double* x, const double* grid,
+                     int k) {
+  const double left = grid[k - 1];
+  const double width = grid[k] - grid[k - 1];
+  if (out.idx) {
+    const double kd = k;
+    std::size_t i = begin;
+#if RINGTOOLS_GRIDBRACKET_SSE2
+    const __m128d vk = _mm_set1_pd(kd);
+    for (; i + 2 <= end; i += 2) _mm_storeu_pd(out.idx + i, vk);
+#endif
+    for (; i < end; ++i) out.idx[i] = kd;
+  }
+  if (out.w) {
+    std::size_t i = begin;
+#if RINGTOOLS_GRIDBRACKET_SSE2
+    const __m128d one = _mm_set1_pd(1.0), vl = _mm_set1_pd(left), vw = _mm_set1_pd(width);
+    for (; i + 2 <= end; i += 2)
+      _mm_storeu_pd(out.w + i, _mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + i), vl), vw)));
+#endif
+    for (; i < end; ++i) out.w[i] = 1.0 - (x[i] - left) / width;
+  }
+  if (out.left)
+    for (std::size_t i = begin; i < end; ++i) out.left[i] = k - 1;
+}
+
+// Whether every one of the kLanes queries x[0..kLanes-1] has its first point
+// above at the same index `above` of an ordered grid, given lo = grid[above-1]
+// (-Inf when above = 0) and hi = grid[above] (+Inf when above = m): on an
+// ordered grid that holds exactly when lo is not above x and hi is above x.
+// (A NaN or +Inf query fails the second test and goes to the halving, which
+// places it correctly.)
+inline bool allInside(const double* x, double lo, double hi) {
+#if RINGTOOLS_GRIDBRACKET_SSE2
+  const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
+  __m128d in = _mm_cmpeq_pd(vhi, vhi);  // all ones (hi is never NaN)
+  for (int j = 0; j < kLanes; j += 2) {
+    const __m128d v = _mm_loadu_pd(x + j);
+    in = _mm_and_pd(in, _mm_and_pd(_mm_cmpngt_pd(vlo, v), _mm_cmpgt_pd(vhi, v)));
+  }
+  return _mm_movemask_pd(in) == 3;
+#else
+  bool in = true;
+  for (int j = 0; j < kLanes; ++j) in &= !(lo > x[j]) & (hi > x[j]);
+  return in;
+#endif
+}
+
+// The kLanes queries x[0..kLanes-1], stored at out from `at` with interval k
+// as storeRun does, in the same pass that tests allInside(x, lo, hi); returns
+// that test. When it fails the caller places the group again, so what was
+// stored here is overwritten. For queries that keep falling into one interval
+// this reads them once instead of twice.
+inline bool storeIfInside(const Brackets& out, std::size_t at, const double* x, const double* grid, int k, double lo,
+                          double hi) {
+#if RINGTOOLS_GRIDBRACKET_SSE2
+  if (out.idx && out.w && !out.left) {
+    const double left = grid[k - 1];
+    const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi), vk = _mm_set1_pd(k), one = _mm_set1_pd(1.0),
+                  vl = _mm_set1_pd(left), vw = _mm_set1_pd(grid[k] - left);
+    __m128d in = _mm_cmpeq_pd(vhi, vhi);
+    double* idx = out.idx + at;
+    double* w = out.w + at;
+    for (int j = 0; j < kLanes; j += 2) {
+      const __m128d v = _mm_loadu_pd(x + j);
+      in = _mm_and_pd(in, _mm_and_pd(_mm_cmpngt_pd(vlo, v), _mm_cmpgt_pd(vhi, v)));
+      _mm_storeu_pd(idx + j, vk);
+      _mm_storeu_pd(w + j, _mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(v, vl), vw)));
+    }
+    return _mm_movemask_pd(in) == 3;
+  }
+#endif
+  if (!allInside(x, lo, hi)) return false;
+  storeRun(out, at, at + kLanes, x - at, grid, k);
   return true;
 }
 
-// Index 0..m of the first point of an ordered grid (isOrdered, m >= 1) above x,
-// m if none; a NaN x is above none. Branch-free halving, so the loads of
-// successive queries overlap.
-inline int firstAbove(double x, const double* grid, int m) {
-  const double* base = grid;
-  int len = m;
-  // Invariant: points before base are not above x; points from base + len are.
-  while (len > 1) {
-    const int half = len / 2;
-    base = base[half] > x ? base : base + half;
-    len -= half;
+// Whether the kLanes queries x[0..kLanes-1] are non-decreasing and free of NaN.
+inline bool groupSorted(const double* x) {
+#if RINGTOOLS_GRIDBRACKET_SSE2
+  // Pairs (j, j+1) for j = 0 .. kLanes-2, two at a time; NaN fails x == x.
+  __m128d bad = _mm_cmpneq_pd(_mm_loadu_pd(x), _mm_loadu_pd(x));
+  for (int j = 0; j + 2 < kLanes; j += 2) {
+    const __m128d a = _mm_loadu_pd(x + j), b = _mm_loadu_pd(x + j + 1);
+    bad = _mm_or_pd(bad, _mm_or_pd(_mm_cmplt_pd(b, a), _mm_cmpneq_pd(b, b)));
   }
-  return static_cast<int>(base - grid) + (*base > x ? 0 : 1);
+  return _mm_movemask_pd(bad) == 0 && !(x[kLanes - 1] < x[kLanes - 2]) && x[kLanes - 1] == x[kLanes - 1];
+#else
+  bool sorted = x[0] == x[0];
+  for (int j = 1; j < kLanes; ++j) sorted &= !(x[j] < x[j - 1]) & (x[j] == x[j]);
+  return sorted;
+#endif
 }
 
-// The same k as bracketAbove, for an ordered grid (isOrdered).
-inline int bracketAboveOrdered(double x, const double* grid, int m) { return keepInside(firstAbove(x, grid, m), m); }
-
-// How a call finds its intervals: chosen once per call from the grid and queries.
-enum class Search {
-  Scan,    // any grid: bracketAbove
-  Binary,  // ordered grid: bracketAboveOrdered
-  Walk,    // ordered grid and ordered queries: resume from the previous query
-};
-
-inline Search chooseSearch(const double* x, int n, const double* grid, int m) {
-  if (!isOrdered(grid, m)) return Search::Scan;
-  return isOrdered(x, n) ? Search::Walk : Search::Binary;
-}
-
-// idx[i] = bracketAbove(x[i], grid, m) for i in 0..n-1 and, when w is not null,
-// w[i] = leftWeight(x[i], grid, idx[i]); how is what chooseSearch gave for this
-// grid and for queries that include x[0..n-1].
-inline void bracketAll(int n, const double* x, const double* grid, int m, Search how, double* idx, double* w) {
-  if (n <= 0) return;
-  // One loop per search, so that none pays for choosing in every iteration.
-  switch (how) {
-    case Search::Scan:
-      for (int i = 0; i < n; ++i) {
-        const int k = bracketAbove(x[i], grid, m);
-        idx[i] = k;  // 0-based right end = 1-based left end
-        if (w) w[i] = leftWeight(x[i], grid, k);
-      }
-      break;
-    case Search::Binary:
-      for (int i = 0; i < n; ++i) {
-        const int k = bracketAboveOrdered(x[i], grid, m);
-        idx[i] = k;
-        if (w) w[i] = leftWeight(x[i], grid, k);
-      }
-      break;
-    case Search::Walk: {
-      int above = firstAbove(x[0], grid, m);
-      for (int i = 0; i < n; ++i) {
-        // Queries do not decrease, so neither does the first point above them.
-        while (above < m && !(grid[above] > x[i])) ++above;
-        const int k = keepInside(above, m);
-        idx[i] = k;
-        if (w) w[i] = leftWeight(x[i], grid, k);
-      }
-      break;
+// Queries x[0..n-1] on an ordered grid (common::isOrdered(grid, m), m >= 2),
+// kLanes at a time. A group of queries that all fall into the interval of the
+// query before (sorted queries, mostly, or any that cluster) is stored with
+// that interval; a sorted group that starts in or after it walks on from
+// there; any other group is placed by halving, its lanes side by side.
+inline void bracketOrdered(const double* x, std::size_t n, const double* grid, int m, const Brackets& out) {
+  const double inf = HUGE_VAL;
+  int k[kLanes];
+  int above = -1;  // first point above the last query placed; -1: none placed yet
+  double lo = 0, hi = 0;
+  bool streak = false;  // whether the group before fell into the interval of the one before it
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const double* xi = x + i;
+    if (streak) {
+      if (storeIfInside(out, i, xi, grid, keepInside(above, m), lo, hi)) continue;
+      streak = false;
+    } else if (above >= 0 && allInside(xi, lo, hi)) {
+      storeRun(out, i, i + kLanes, x, grid, keepInside(above, m));
+      streak = true;
+      continue;
     }
+    if (above >= 0 && (groupSorted(xi) & !(lo > xi[0]))) {
+      // Points before `above` are not above the previous query, so not above this one.
+      constexpr int kSteps = 4;  // beyond this many points, halving is cheaper than walking
+      for (int j = 0; j < kLanes; ++j) {
+        int step = 0;
+        while (above < m && !(grid[above] > xi[j]) && step < kSteps) {
+          ++above;
+          ++step;
+        }
+        if (step == kSteps && above < m && !(grid[above] > xi[j]))
+          above += common::countNotAbove(xi[j], grid + above, m - above);
+        k[j] = above;
+      }
+      // Equal intervals come in runs.
+      for (int j = 0; j < kLanes;) {
+        int e = j + 1;
+        while (e < kLanes && k[e] == k[j]) ++e;
+        storeRun(out, i + j, i + e, x, grid, keepInside(k[j], m));
+        j = e;
+      }
+    } else {
+      countNotAboveLanes(xi, grid, m, k);
+      for (int j = 0; j < kLanes; ++j) store(out, i + j, xi[j], grid, keepInside(k[j], m));
+    }
+    above = k[kLanes - 1];
+    lo = above > 0 ? grid[above - 1] : -inf;
+    hi = above < m ? grid[above] : inf;
   }
+  for (; i < n; ++i) store(out, i, x[i], grid, keepInside(common::countNotAbove(x[i], grid, m), m));
+}
+
+// Queries x[0..n-1] on any grid (m >= 2), each by the scan from grid[0].
+inline void bracketScan(const double* x, std::size_t n, const double* grid, int m, const Brackets& out) {
+  for (std::size_t i = 0; i < n; ++i) store(out, i, x[i], grid, bracketAbove(x[i], grid, m));
 }
 
 }  // namespace gridbracket

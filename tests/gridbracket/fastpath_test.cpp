@@ -1,9 +1,11 @@
-// gridbracket's fast searches (binary search on an ordered grid, a walk for
-// ordered queries, the threaded build) against the scan of the reference.
+// gridbracket's fast searches (interleaved halving on an ordered grid, the walk
+// for non-decreasing queries, their choice per block, the driver's chunks and
+// the threaded build) against the scan of the reference implementation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "bits.hpp"
 #include "gateways.hpp"
 #include "gridbracket/bracket.hpp"
+#include "gridbracket/driver.hpp"
 #include "gridbracket/reference.hpp"
 #include "standin.hpp"
 
@@ -19,42 +22,98 @@ extern "C" void mexFunction_gridbracket_threads(int nlhs, mxArray* plhs[], int n
 
 namespace {
 
-using gridbracket::Search;
 using testbits::bitsEqual;
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 struct Order {
   const char* name;
-  std::vector<double> grid, x;
-  Search expected;
+  std::vector<double> v;
+  bool ordered;  // non-decreasing and free of NaN
 };
 
-// What one pass over grid and queries allows: anything out of order or NaN in
-// the grid keeps the scan; NaN among the queries only gives up the walk.
-const Order kOrders[] = {
-    {"increasing grid, unordered queries", {1, 2, 3}, {2.5, 1.5}, Search::Binary},
-    {"increasing grid, ordered queries", {1, 2, 3}, {1.5, 1.5, 2.5}, Search::Walk},
-    {"ties in the grid", {1, 1, 2, 2}, {0, 3}, Search::Walk},
-    {"signed zeros count as a tie", {-1, 0.0, -0.0, 1}, {0}, Search::Walk},
-    {"infinite grid ends", {-inf, 0, inf}, {1, -1}, Search::Binary},
-    {"one descent", {1, 3, 2, 4}, {2.5}, Search::Scan},
-    {"NaN grid point", {1, nan, 3}, {1.5}, Search::Scan},
-    {"NaN first grid point", {nan, 1, 3}, {1.5}, Search::Scan},
-    {"NaN query", {1, 2, 3}, {1.5, nan, 2.5}, Search::Binary},
+// Whether a grid allows halving: anything out of order, or a NaN anywhere,
+// keeps the scan.
+const Order kGrids[] = {
+    {"increasing", {1, 2, 3}, true},
+    {"ties", {1, 1, 2, 2}, true},
+    {"signed zeros count as a tie", {-1, 0.0, -0.0, 1}, true},
+    {"infinite ends", {-inf, 0, inf}, true},
+    {"one descent", {1, 3, 2, 4}, false},
+    {"descent at the end", {1, 2, 3, 2.5}, false},
+    {"NaN inside", {1, nan, 3}, false},
+    {"NaN first", {nan, 1, 3}, false},
+    {"NaN last", {1, 3, nan}, false},
 };
 
-TEST(GridbracketSearchChoice, OrderOfGridAndQueries) {
-  for (const Order& c : kOrders) {
+TEST(GridbracketSearchChoice, OnlyOrderedGridsAreHalved) {
+  for (const Order& c : kGrids) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(gridbracket::chooseSearch(c.x.data(), static_cast<int>(c.x.size()), c.grid.data(),
-                                        static_cast<int>(c.grid.size())),
-              c.expected);
+    EXPECT_EQ(gridbracket::searchesByHalving({c.v.data(), static_cast<int>(c.v.size())}), c.ordered);
+  }
+}
+
+// A group of kLanes queries 0, 1, 2, ... with one place changed.
+std::vector<double> group(int at, double value) {
+  std::vector<double> g(gridbracket::kLanes);
+  for (int j = 0; j < gridbracket::kLanes; ++j) g[j] = j;
+  if (at >= 0) g[at] = value;
+  return g;
+}
+
+// Which groups may walk: the tests read every pair of neighbours, the first
+// and the last lane included.
+TEST(GridbracketSearchChoice, SortedGroups) {
+  const int last = gridbracket::kLanes - 1;
+  const struct {
+    const char* name;
+    std::vector<double> g;
+    bool sorted;
+  } cases[] = {
+      {"increasing", group(-1, 0), true},
+      {"tie", group(1, 0), true},
+      {"signed zeros", group(0, -0.0), true},
+      {"descent into the first pair", group(0, 1.5), false},
+      {"descent in the middle", group(7, 5.5), false},
+      {"descent into the last pair", group(last, last - 1.5), false},
+      {"NaN first", group(0, nan), false},
+      {"NaN inside", group(8, nan), false},
+      {"NaN last", group(last, nan), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gridbracket::groupSorted(c.g.data()), c.sorted);
+  }
+}
+
+// Which groups keep the interval of the query before: lo not above every
+// query, hi above every one.
+TEST(GridbracketSearchChoice, GroupsInsideAnInterval) {
+  const int last = gridbracket::kLanes - 1;
+  const struct {
+    const char* name;
+    std::vector<double> g;
+    double lo, hi;
+    bool inside;
+  } cases[] = {
+      {"inside", group(-1, 0), -1, 100, true},
+      {"at the left point", group(-1, 0), 0, 100, true},
+      {"at the right point", group(-1, 0), -1, last, false},
+      {"below the left point", group(4, -2), -1, 100, false},
+      {"above the right point, last lane", group(last, 200), -1, 100, false},
+      {"NaN query", group(3, nan), -1, 100, false},
+      {"first interval", group(2, -inf), -inf, 100, true},
+      {"last interval", group(-1, 0), -1, inf, true},
+      {"+Inf query in the last interval", group(5, inf), -1, inf, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gridbracket::allInside(c.g.data(), c.lo, c.hi), c.inside);
   }
 }
 
 enum class GridKind { Sorted, ManyTies, InfiniteEnds, Unsorted, WithNaN, Descending, Count };
-enum class QueryKind { Random, Sorted, OnGridPoints, WithSpecials, Count };
+enum class QueryKind { Random, Sorted, SortedRuns, SortedSpecials, OnGridPoints, WithSpecials, Count };
 
 std::vector<double> makeGrid(GridKind kind, int m, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> u(-5.0, 5.0);
@@ -64,8 +123,8 @@ std::vector<double> makeGrid(GridKind kind, int m, std::mt19937_64& rng) {
     case GridKind::Sorted:
       std::sort(g.begin(), g.end());
       break;
-    case GridKind::ManyTies:
-      for (double& v : g) v = std::floor(v);  // few distinct values, long runs of ties
+    case GridKind::ManyTies:  // few distinct values: long runs of zero-width intervals
+      for (double& v : g) v = std::floor(v);
       std::sort(g.begin(), g.end());
       break;
     case GridKind::InfiniteEnds:
@@ -88,24 +147,40 @@ std::vector<double> makeGrid(GridKind kind, int m, std::mt19937_64& rng) {
   return g;
 }
 
-std::vector<double> makeQueries(QueryKind kind, int n, const std::vector<double>& g, std::mt19937_64& rng) {
+std::vector<double> makeQueries(QueryKind kind, std::size_t n, const std::vector<double>& g, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> u(-7.0, 7.0);
   std::vector<double> x(n);
   for (double& v : x) v = u(rng);
+  const auto sortFinite = [](std::vector<double>::iterator b, std::vector<double>::iterator e) {
+    std::replace_if(b, e, [](double v) { return std::isnan(v); }, 0.0);
+    std::sort(b, e);
+  };
   switch (kind) {
     case QueryKind::Random:
       break;
-    case QueryKind::Sorted:
-      for (int i = 0; i < n; i += 3) x[i] = g[rng() % g.size()];
-      std::sort(x.begin(), x.end(), [](double a, double b) { return a < b; });
-      if (std::any_of(x.begin(), x.end(), [](double v) { return std::isnan(v); })) x.assign(n, 0.0);
+    case QueryKind::Sorted:  // with repeats and grid points among them
+      for (std::size_t i = 0; i < n; i += 3) x[i] = g[rng() % g.size()];
+      sortFinite(x.begin(), x.end());
+      break;
+    case QueryKind::SortedRuns:  // sorted stretches of any length, across block boundaries
+      for (std::size_t b = 0; b < n;) {
+        const std::size_t len = std::min<std::size_t>(n - b, 1 + rng() % 700);
+        sortFinite(x.begin() + b, x.begin() + b + len);
+        b += len;
+      }
+      break;
+    case QueryKind::SortedSpecials:  // -Inf first, +Inf last, NaN inside sorted stretches
+      sortFinite(x.begin(), x.end());
+      x.front() = -inf;
+      for (std::size_t i = n - std::min<std::size_t>(n, 1 + rng() % 40); i < n; ++i) x[i] = inf;
+      for (int t = 0; t < 3; ++t) x[rng() % n] = nan;
       break;
     case QueryKind::OnGridPoints:
       for (double& v : x) v = g[rng() % g.size()];
       break;
     case QueryKind::WithSpecials: {
       const double specials[] = {nan, inf, -inf, 0.0, -0.0};
-      for (int i = 0; i < n; i += 4) x[i] = specials[rng() % 5];
+      for (std::size_t i = 0; i < n; i += 4) x[i] = specials[rng() % 5];
       break;
     }
     case QueryKind::Count:
@@ -114,51 +189,113 @@ std::vector<double> makeQueries(QueryKind kind, int n, const std::vector<double>
   return x;
 }
 
-// Every search that the order of grid and queries allows gives the scan's bits.
+struct Results {
+  std::vector<double> idx, w;
+  std::vector<std::int64_t> left;
+  explicit Results(std::size_t n) : idx(n, -1), w(n, -1), left(n, -7) {}
+  gridbracket::Brackets out() { return {idx.data(), w.data(), left.data()}; }
+};
+
+::testing::AssertionResult sameAsReference(const Results& r, const reference::Bracket& expected) {
+  if (auto a = bitsEqual(r.idx, expected.idx); !a) return a << " (idx)";
+  if (auto a = bitsEqual(r.w, expected.w); !a) return a << " (w)";
+  for (std::size_t i = 0; i < r.left.size(); ++i)
+    if (static_cast<double>(r.left[i]) != expected.idx[i] - 1)
+      return ::testing::AssertionFailure() << "left[" << i << "] = " << r.left[i];
+  return ::testing::AssertionSuccess();
+}
+
+// Every search that the order of grid and queries allows gives the scan's bits:
+// grids of about 16, 100 and 1000 points, ordered or not, with NaN and with
+// zero-width intervals; queries random, sorted, sorted in runs, on grid
+// points, and with NaN, Inf and signed zeros.
 TEST(GridbracketFastSearch, EveryAllowedSearchAgreesWithTheScanToTheBit) {
   std::mt19937_64 rng(71);
-  for (int trial = 0; trial < 3000; ++trial) {
+  const int sizes[] = {2, 3, 16, 17, 100, 1000, 1200};
+  for (int trial = 0; trial < 2100; ++trial) {
     const auto gk = static_cast<GridKind>(trial % static_cast<int>(GridKind::Count));
-    const auto qk = static_cast<QueryKind>((trial / 7) % static_cast<int>(QueryKind::Count));
-    const int m = 2 + static_cast<int>(rng() % (trial % 3 == 0 ? 1200 : 30));
-    const int n = 1 + static_cast<int>(rng() % 300);
+    const auto qk = static_cast<QueryKind>((trial / 6) % static_cast<int>(QueryKind::Count));
+    const int m = sizes[(trial / 30) % 7] + static_cast<int>(rng() % 3);
+    const std::size_t n = 1 + rng() % 900;
     const auto grid = makeGrid(gk, m, rng);
     const auto x = makeQueries(qk, n, grid, rng);
     const auto expected = reference::gridbracket(x, grid);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << " m " << m << " n " << n);
 
-    const Search chosen = gridbracket::chooseSearch(x.data(), n, grid.data(), m);
-    std::vector<Search> allowed{chosen, Search::Scan};
-    if (chosen == Search::Walk) allowed.push_back(Search::Binary);
-    for (Search how : allowed) {
-      std::vector<double> idx(n, -1), w(n, -1);
-      gridbracket::bracketAll(n, x.data(), grid.data(), m, how, idx.data(), w.data());
-      ASSERT_TRUE(bitsEqual(idx, expected.idx)) << "trial " << trial << " search " << static_cast<int>(how);
-      ASSERT_TRUE(bitsEqual(w, expected.w)) << "trial " << trial << " search " << static_cast<int>(how);
-    }
+    Results scan(n);
+    gridbracket::bracketScan(x.data(), n, grid.data(), m, scan.out());
+    ASSERT_TRUE(sameAsReference(scan, expected)) << "scan";
+
+    Results run(n);
+    common::Stop stop;
+    ASSERT_EQ(gridbracket::run({x.data(), n}, {grid.data(), m}, run.out(), stop, 1), common::Status::Done);
+    ASSERT_TRUE(sameAsReference(run, expected)) << "driver";
+
+    if (!common::isOrdered(grid.data(), m)) continue;
+    Results ordered(n);
+    gridbracket::bracketOrdered(x.data(), n, grid.data(), m, ordered.out());
+    ASSERT_TRUE(sameAsReference(ordered, expected)) << "ordered grid";
+    // idx and w alone take the pass that stores while it tests.
+    Results two(n);
+    gridbracket::bracketOrdered(x.data(), n, grid.data(), m, {two.idx.data(), two.w.data(), nullptr});
+    ASSERT_TRUE(bitsEqual(two.idx, expected.idx));
+    ASSERT_TRUE(bitsEqual(two.w, expected.w));
   }
 }
 
-TEST(GridbracketFastSearch, WalkStartsFromTheFirstQueryWhereverItIs) {
-  // The walk must not assume the first query lies below the grid.
-  const std::vector<double> grid{0, 1, 2, 3, 4};
-  const std::vector<double> x{3.5, 3.5, 4, 9};
+TEST(GridbracketFastSearch, SortedGroupsWalkOnAndJumpFarAhead) {
+  // Sorted groups that start in the interval before, or further on, or far
+  // ahead (found by halving over the rest), or that reach past the grid.
+  std::vector<double> grid(200);
+  for (int i = 0; i < 200; ++i) grid[i] = i;
+  std::vector<double> x;
+  for (double v = -3; v < 30; v += 0.5) x.push_back(v);
+  for (double v = 30; v < 130; v += 7) x.push_back(v);
+  for (double v = 150; v < 260; v += 3.25) x.push_back(v);
   const auto expected = reference::gridbracket(x, grid);
-  std::vector<double> idx(4), w(4);
-  gridbracket::bracketAll(4, x.data(), grid.data(), 5, Search::Walk, idx.data(), w.data());
-  EXPECT_TRUE(bitsEqual(idx, expected.idx));
-  EXPECT_TRUE(bitsEqual(w, expected.w));
+  Results r(x.size());
+  gridbracket::bracketOrdered(x.data(), x.size(), grid.data(), 200, r.out());
+  EXPECT_TRUE(sameAsReference(r, expected));
 }
 
-// The threaded build splits the queries into blocks; each block's walk starts
-// afresh, and no host function may be called from a worker.
-TEST(GridbracketThreads, SameBitsAsOneThreadAndNoHostCallOffTheCallingThread) {
-  std::mt19937_64 rng(72);
-  const int n = 300001;
-  for (int kind = 0; kind < 3; ++kind) {
-    SCOPED_TRACE(kind);
-    const auto grid = makeGrid(kind == 2 ? GridKind::Unsorted : GridKind::Sorted, kind == 2 ? 40 : 1000, rng);
-    const auto x = makeQueries(kind == 1 ? QueryKind::Sorted : QueryKind::WithSpecials, n, grid, rng);
+TEST(GridbracketFastSearch, AnyResultMayBeLeftOut) {
+  std::mt19937_64 rng(5);
+  for (GridKind gk : {GridKind::Sorted, GridKind::Unsorted}) {
+    const auto grid = makeGrid(gk, 100, rng);
+    const auto x = makeQueries(QueryKind::SortedRuns, 2000, grid, rng);
     const auto expected = reference::gridbracket(x, grid);
+    Results r(x.size());
+    common::Stop stop;
+    const gridbracket::Queries q{x.data(), x.size()};
+    const gridbracket::Grid g{grid.data(), 100};
+    ASSERT_EQ(gridbracket::run(q, g, {r.idx.data(), nullptr, nullptr}, stop, 1), common::Status::Done);
+    ASSERT_EQ(gridbracket::run(q, g, {nullptr, r.w.data(), nullptr}, stop, 1), common::Status::Done);
+    ASSERT_EQ(gridbracket::run(q, g, {nullptr, nullptr, r.left.data()}, stop, 1), common::Status::Done);
+    EXPECT_TRUE(sameAsReference(r, expected));
+  }
+}
+
+// The threaded build splits the queries into chunks; each chunk's blocks choose
+// their search afresh, and no host function may be called from a worker.
+TEST(GridbracketThreads, SameBitsAsTheReferenceAndNoHostCallOffTheCallingThread) {
+  std::mt19937_64 rng(72);
+  const std::size_t n = 300001;
+  struct Kind {
+    GridKind grid;
+    int m;
+    QueryKind queries;
+  };
+  for (const Kind& k : {Kind{GridKind::Sorted, 1000, QueryKind::WithSpecials}, Kind{GridKind::Sorted, 1000, QueryKind::Sorted},
+                        Kind{GridKind::ManyTies, 100, QueryKind::SortedRuns}, Kind{GridKind::Unsorted, 40, QueryKind::Random}}) {
+    const auto grid = makeGrid(k.grid, k.m, rng);
+    const auto x = makeQueries(k.queries, n, grid, rng);
+    const auto expected = reference::gridbracket(x, grid);
+    for (unsigned threads : {2u, 5u, 0u}) {
+      Results r(n);
+      common::Stop stop;
+      ASSERT_EQ(gridbracket::run({x.data(), n}, {grid.data(), k.m}, r.out(), stop, threads), common::Status::Done);
+      ASSERT_TRUE(sameAsReference(r, expected)) << threads << " threads";
+    }
     auto xa = standin::row(x);
     auto ga = standin::row(grid);
     for (int nlhs : {1, 2}) {
@@ -166,7 +303,9 @@ TEST(GridbracketThreads, SameBitsAsOneThreadAndNoHostCallOffTheCallingThread) {
       ASSERT_FALSE(out.failed) << out.message;
       EXPECT_FALSE(out.offThreadHostCall);
       ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.idx));
-      if (nlhs == 2) ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.w));
+      if (nlhs == 2) {
+        ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.w));
+      }
     }
   }
 }

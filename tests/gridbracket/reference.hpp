@@ -1,5 +1,7 @@
-// Straightforward transcription of the grid bracket, kept as the oracle for
-// the plug-in's own (possibly faster) kernel.
+// The straightforward implementation of the grid bracket: for each query the
+// scan from grid[0] to the first point above it, then the weight. The one
+// reference the plug-in's fast searches are checked against, in the C++ tests
+// and, built as the MEX file gridbracket_ref, in the Octave tests.
 #ifndef RINGTOOLS_TESTS_GRIDBRACKET_REFERENCE_HPP
 #define RINGTOOLS_TESTS_GRIDBRACKET_REFERENCE_HPP
 
