@@ -1,7 +1,7 @@
 function test_ringpath()
   % The real ringpath MEX file in Octave: the worked profiles, G = R, the
   % warning, columns, the budget identity, long rings, bad input, the help
-  % text, and agreement with a transcription in Octave code.
+  % text, and agreement with the reference implementation (ringpath_ref).
   y12 = [2; 0; 0; 0; 0; 0; 0; 0; 0; 0; 0; 4];
   [A, C, k] = ringpath(y12, 1.05, 0.9, 2);
   assert(k == 12, 'twelve periods: k = %g', k);
@@ -82,17 +82,76 @@ function test_ringpath()
   [A, C, k] = ringpath([], 1.05, 0.9, 2);
   assert(isequal(size(A), [1 0]) && isequal(size(C), [0 0]) && isequal(size(k), [1 0]), 'Y 0x0');
 
-  % Random short profiles against a transcription in Octave code.
+  % Against the reference implementation (the MEX file ringpath_ref), bit for
+  % bit: random short profiles, and the families where every start is tried.
+  assert(exist('ringpath_ref') == 3, ['ringpath_ref is not on the path: build the reference MEX files ' ...
+         '(target ringpath_ref_mex, folder <build>/ref-mex) and add their folder.']);
   rand('seed', 5);
-  params = [1.05 0.9 2; 1.02 0.97 1; 1 0.95 3; 0.98 1 2; 1 1 2];
-  for trial = 1:10
-    n = 1 + mod(3 * trial, 9);
-    y = 2 * rand(n, 1);
-    y(rand(n, 1) < 0.3) = 0;
+  params = [1.05 0.9 2; 1.02 0.97 1; 1 0.95 3; 0.98 1 2; 1 1 2; 1.02 0.999 0.5];
+  for trial = 1:24
+    n = 1 + mod(3 * trial, 9) + 40 * (mod(trial, 4) == 0);
+    y = 2 * rand(n, 2);
+    y(rand(n, 2) < 0.3) = 0;
+    switch mod(trial, 6)
+      case 1
+        y(1 + mod(trial, n)) = Inf;
+      case 2
+        y(1 + mod(trial, n), 2) = NaN;
+      case 3
+        y(1 + mod(trial, n)) = 1e15;
+    end
     p = params(1 + mod(trial, rows(params)), :);
-    [A, C, k] = ringpath(y, p(1), p(2), p(3));
-    [rA, rC, rk] = transcription(y, p(1), p(2), p(3));
-    expect_bits([A; C; k], [rA; rC; rk], sprintf('transcription, trial %d', trial));
+    [A, C, k] = quiet_call(@ringpath, y, p);
+    [rA, rC, rk] = quiet_call(@ringpath_ref, y, p);
+    expect_bits([A; C; k], [rA; rC; rk], sprintf('reference, trial %d', trial));
+  end
+  % Long rings where every start is tried (one Inf income; flat income with
+  % a spike when beta*R > 1; a final spike at R = 1).
+  rand('seed', 6);
+  Y = 3 * rand(400, 3);
+  Y(9, 1) = Inf;
+  Y(:, 2) = 1;
+  Y(130, 2) = 1e15;
+  Y(:, 3) = 1;
+  Y(end, 3) = 1e15;
+  for p = {[1.05 0.9 2], [1.05 0.985 2], [1 0.985 2]}
+    [A, C, k] = quiet_call(@ringpath, Y, p{1});
+    [rA, rC, rk] = quiet_call(@ringpath_ref, Y, p{1});
+    expect_bits([A; C; k], [rA; rC; rk], sprintf('reference, n = 400, R = %g, beta = %g', p{1}(1), p{1}(2)));
+  end
+
+  % The acceptance rule: an end below 1e-6 and not below -1e-9 S, with S the
+  % largest |A(i)| + |y(i)| of the pass (and |A(end)|). This profile's
+  % accepted pass ends at -1.3e38, but its assets reach 2e53 on the way, so
+  % the end is within the rounding of that pass: accepted, no warning.
+  rand('seed', 42);
+  y = 3 * rand(300, 1);
+  lastwarn('');
+  [A, C, k] = ringpath(y, 1.5, 1, 0.1);
+  assert(abs(A(end) / -1.276e38 - 1) < 1e-3 && max(abs(A)) > 1e53 && isempty(lastwarn()), ...
+         'the -1.3e38 end: A(end) = %g, max |A| = %g', A(end), max(abs(A)));
+
+  % The help's expression for the columns without an accepted start matches
+  % the noStart warnings, on a table of columns on both sides of each threshold.
+  rand('seed', 7);
+  Y = 3 * rand(30, 9);
+  Y(4, 2) = NaN;
+  Y(5, 4) = Inf;
+  Y(:, 6) = 1;
+  Y(11, 6) = 1e15;
+  Y(20, 8) = -Inf;
+  for p = {[1.05 0.9 2], [1.05 0.985 2], [1.5 1 0.1], [1 0.985 2]}
+    [A, C, k] = quiet_call(@ringpath, Y, p{1});
+    warned = false(1, columns(Y));
+    for j = 1:columns(Y)
+      lastwarn('');
+      yj = Y(:, j);
+      evalc('[~, ~, ~] = ringpath(yj, p{1}(1), p{1}(2), p{1}(3));');
+      [~, id] = lastwarn();
+      warned(j) = strcmp(id, 'ringpath:noStart');
+    end
+    assert(isequal(no_start(Y, A, k), warned), 'no-start expression, R = %g: %s vs warnings %s', ...
+           p{1}(1), mat2str(no_start(Y, A, k)), mat2str(warned));
   end
 
   % Bad calls end with a clear error, and the session goes on.
@@ -152,107 +211,18 @@ function two_results_three_inputs(y)
   [A, C] = ringpath(y, 1.05, 0.9);
 end
 
-function [A, C, k] = transcription(y, R, beta, sigma)
-  % The start search for one profile, written out in Octave code (0-based
-  % positions p are stored at p + 1).
-  n = numel(y);
-  W = zeros(n, 1);
-  W(1) = 1;
-  for i = 2:n
-    W(i) = W(i - 1) / R;
-  end
-  G = (beta * R) ^ (1 / sigma);
-  if 1.0001 > R
-    rate = 1.0001;
-  else
-    rate = R;
-  end
-  a = rate ^ (1 - n);
-  best = 0;
-  peak = 0;
-  v = 0;
-  for i = 0:n-1
-    if mod(i, 70) == 0
-      v = ring_sum(n, n, y, W, i);
-    else
-      v = rate * (v - y(i)) + a * y(i);
-    end
-    if best < v
-      best = v;
-      peak = i;
-    end
-  end
-  s = mod(n + peak - mod(n, 10), n);
-  found = false;
-  for t = 1:n
-    [A, C] = pass(n, y, s, W, R, G);
-    if A(n + 1) < 1e-6
-      found = true;
-      break;
-    end
-    s = mod(s + 1, n);
-  end
-  if ~found
-    s = mod(s - 1, n);
-  end
-  k = s + 1;
+function [A, C, k] = quiet_call(f, Y, p)
+  % A call with its noStart warnings (and ringpath_ref's printed notices) silenced.
+  state = warning('off', 'ringpath:noStart');
+  evalc('[A, C, k] = f(Y, p(1), p(2), p(3));');
+  warning(state);
 end
 
-function sum = ring_sum(n, L, y, W, s)
-  T = min(L, 700);
-  sum = 0;
-  p = s;
-  for i = 0:T-1
-    sum = sum + W(i + 1) * y(p + 1);
-    p = mod(p + 1, n);
-  end
-end
-
-function [A, C, flag] = segment(n, L, y, b, W, R, G, A0)
-  A = zeros(L + 1, 1);
-  C = zeros(L, 1);
-  A(1) = A0;
-  flag = 0;
-  p = b;
-  for i = 0:L-1
-    if mod(i, 50) == 0
-      q = G / R;
-      if q == 1
-        f = 1 / (L - i);
-      else
-        f = (1 - q) / (1 - q ^ (L - i));
-      end
-      h = ring_sum(n, L - i, y, W, p);
-      C(i + 1) = f * (R * A(i + 1) + h);
-    else
-      C(i + 1) = C(i) * G;
-    end
-    A(i + 2) = R * A(i + 1) + y(p + 1) - C(i + 1);
-    if i + 1 < L && A(i + 2) < 0
-      flag = 1;
-      return;
-    end
-    p = mod(p + 1, n);
-  end
-end
-
-function [A, C] = pass(n, y, k, W, R, G)
-  A = zeros(n + 1, 1);
-  C = zeros(n, 1);
-  t = 0;
-  pos = k;
-  while t < n
-    for len = n:-1:1
-      [As, Cs, flag] = segment(n, len, y, pos, W, R, G, A(t + 1));
-      if flag == 0
-        break;
-      end
-    end
-    c = min(len, n - t);
-    A(t + 1:t + c) = As(1:c);
-    C(t + 1:t + c) = Cs(1:c);
-    A(t + c + 1) = As(c + 1);
-    t = t + len;
-    pos = mod(pos + len, n);
-  end
+function bad = no_start(Y, A, k)
+  % The columns without an accepted start, as the help writes it.
+  n = rows(Y);
+  T = abs(A(1:end-1, :)) + abs(Y(mod(k - 1 + (0:n-1)', n) + 1 + n * (0:columns(Y)-1)));
+  S = max([T; abs(A(end, :))], [], 1);
+  S(any(isnan(T), 1)) = NaN;
+  bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * S;
 end
