@@ -1,34 +1,66 @@
 #!/usr/bin/env bash
-# Builds the C++ tests, every gateway and the stand-in host with clang++ under
-# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer; runs the whole
-# C++ suite there (any leak or undefined behaviour fails it), then fuzzes the
-# four gateways for FUZZ_SECONDS (default 60).
+# Builds the C++ tests, every gateway (serial and threaded) and the stand-in
+# host with clang++ under AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, every object with libFuzzer's coverage
+# instrumentation; runs the whole C++ suite there (any leak or undefined
+# behaviour fails it), then runs the two fuzz targets for FUZZ_SECONDS in all
+# (default 60, two thirds to the gateway target, one third to the
+# differential one), each on FUZZ_JOBS processes (default 1).
 #   usage: tools/sanitize.sh [build-dir]
+# A long run: FUZZ_SECONDS=3600 FUZZ_JOBS=8 tools/sanitize.sh; the corpora
+# it grows are kept in <build-dir>/corpus/<target> when FUZZ_KEEP=1.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/sanitize}"
 seconds="${FUZZ_SECONDS:-60}"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
+jobs="${FUZZ_JOBS:-1}"
+flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_STANDARD=17 \
   -DCMAKE_CXX_FLAGS="$flags" -DRINGTOOLS_OCTAVE=OFF -DRINGTOOLS_MATLAB=OFF \
   -DRINGTOOLS_NO_OCTAVE_TESTS=ON -DRINGTOOLS_FUZZ=ON -DRINGTOOLS_RELIABILITY_TESTS=OFF -DRINGTOOLS_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-echo "== C++ suite under AddressSanitizer, LeakSanitizer and UBSan"
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" | tail -n 3)
+if [ -z "${FUZZ_ONLY:-}" ]; then
+  echo "== C++ suite under AddressSanitizer, LeakSanitizer and UBSan"
+  (cd "$build" && ctest --output-on-failure -j "$(nproc)" | tail -n 3)
+fi
 
-echo "== fuzzing the gateways for ${seconds}s"
-corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-cp "$root"/tests/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
-"$build/tests/fuzz/fuzz_gateways" -max_total_time="$seconds" -print_final_stats=1 \
-  -max_len=4096 -timeout=20 -rss_limit_mb=4096 "$corpus" 2>"$build/fuzz.log" || {
-  tail -n 60 "$build/fuzz.log"
-  echo "fuzzing found a failure (log: $build/fuzz.log)"
-  exit 1
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+status=0
+fuzz() {  # target seconds
+  local target="$1" time="$2"
+  local corpus="$build/corpus/$target"
+  [ "${FUZZ_KEEP:-0}" = 1 ] || corpus="$work/$target"
+  mkdir -p "$corpus"
+  cp "$root/tests/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
+  echo "== $target for ${time}s on $jobs process(es)"
+  local log="$build/$target.log"
+  rm -f "$build/$target".*.log "$log"
+  local args=(-max_total_time="$time" -print_final_stats=1 -max_len=4096 -timeout=20 -rss_limit_mb=4096)
+  if [ "$jobs" -gt 1 ]; then
+    # -jobs runs one fuzzing process per job until its time is up; each writes fuzz-<n>.log.
+    (cd "$build" && "$build/tests/fuzz/$target" "${args[@]}" -jobs="$jobs" -workers="$jobs" \
+      -artifact_prefix="$build/$target-" "$corpus" >"$log" 2>&1) || true
+    cat "$build"/fuzz-*.log >>"$log" 2>/dev/null || true
+    rm -f "$build"/fuzz-*.log
+  else
+    "$build/tests/fuzz/$target" "${args[@]}" -artifact_prefix="$build/$target-" "$corpus" >"$log" 2>&1 || true
+  fi
+  if grep -q -E "ERROR: libFuzzer|ERROR: AddressSanitizer|runtime error|\*\*\* |SUMMARY: " "$log"; then
+    grep -E -A 30 "\*\*\* |ERROR:|runtime error" "$log" | head -n 60
+    echo "$target found a failure (log: $log)"
+    status=1
+    return
+  fi
+  local runs
+  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s += $NF} END {print s}')"
+  echo "$target: ${runs:-?} inputs in ${time}s, each called in the serial and the threaded build; no failure"
+  grep -h "^ringpath rings over" "$log" | head -n 1 || true
 }
-runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz.log" | grep -o '[0-9]*$' || echo '?')"
-echo "fuzzing: ${runs} gateway calls in ${seconds}s, no crash, no sanitizer report"
+fuzz fuzz_gateways $((seconds * 2 / 3))
+fuzz fuzz_differential $((seconds - seconds * 2 / 3))
+exit "$status"
