@@ -32,15 +32,48 @@
 %       segment of the plan; a segment is the longest horizon over which the
 %       unconstrained plan keeps assets non-negative (tested before its last
 %       period only). Discounted income is counted at most 700 periods ahead.
-%     - A pass is accepted when A(n+1, j) < 1e-6 (a slightly negative end is
-%       accepted). The search starts (n mod 10) periods before the peak of the
-%       one-turn present value (searched with R floored at 1.0001) and then
-%       moves forward one period at a time.
-%     - If no start of a column is accepted, ringpath prints
+%     - A pass is accepted when A(n+1, j) < 1e-6 and A(n+1, j) is not below
+%       -1e-9 times the largest |A(i, j)| + |income of period i| of the pass
+%       (or |A(n+1, j)|): a slightly negative end, within the rounding of the
+%       pass, is accepted; a larger debt is not. The search starts (n mod 10)
+%       periods before the peak of the one-turn present value (searched with
+%       R floored at 1.0001) and then moves forward one period at a time.
+%     - If no start of a column is accepted, ringpath gives the warning
+%       ringpath:noStart, shown as
 %           Warning: k = T!!!
-%       once for that column, and the column holds the pass of the start tried
-%       last (k is the period before the first start). Other columns are not
-%       affected. NaN income or a NaN R end this way.
+%       once for that column, in column order, and the column holds the pass
+%       of the start tried last (k is the period before the first start).
+%       Other columns are not affected. NaN income or a NaN R end this way.
+%       Silence it with warning('off', 'ringpath:noStart'), or make it an
+%       error with warning('error', 'ringpath:noStart'). The columns
+%       concerned, exactly:
+%           n = rows(Y);
+%           T = abs(A(1:end-1, :)) + abs(Y(mod(k - 1 + (0:n-1)', n) + 1 + n * (0:columns(Y)-1)));
+%           S = max([T; abs(A(end, :))], [], 1);  S(any(isnan(T), 1)) = NaN;
+%           bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * S;
+%       (~(A(end, :) < 1e-6) alone misses only debts beyond rounding).
+%
+%   Units and limits
+%     - R is a gross factor (1.05 for 5% per period); focbisect takes the net
+%       rate r instead.
+%     - The 1e-6 threshold and the no-borrowing rule are absolute, so results
+%       depend on the units of income: measure income so that its mean is
+%       about 1 (for instance divide Y by mean(Y(:)) and scale A and C back).
+%       At very large or very small scales plans can be suboptimal without a
+%       warning.
+%     - Income values are counted at most 700 periods ahead: beyond 700
+%       periods the plans stay feasible (the budget holds, assets are not
+%       negative) but are no longer optimal.
+%     - With beta*R >= 1 the household wants to save without end, so no
+%       repeating plan from zero assets exists: k is only where the search
+%       stopped, and the columns usually warn.
+%     - Cost: an accepted profile costs about n^2 operations (more when most
+%       starts are refused). A column without an accepted start tries all n
+%       starts; passes reuse the segments they share, so one Inf income also
+%       costs about n^2 (with a larger constant: see docs/performance.md),
+%       and a NaN income costs one pass. Flat income with one huge spike and
+%       beta*R > 1 still costs about n^3.
+%       Ctrl-C ends a long call (ringpath:interrupted) and assigns nothing.
 %     - When G equals R exactly (for instance beta = 1 with sigma = 1, or
 %       beta = 1 with R = 1) the household spends its wealth evenly over each
 %       segment's periods, so the plan stays finite.
