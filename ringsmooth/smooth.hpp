@@ -5,12 +5,26 @@
 // A profile is a ring of n periods: the period after n-1 is 0. W is the
 // discount vector of the call, W[0] = 1, W[i] = W[i-1] / R. Assets follow
 // next = R * assets + income - consumption, all at the start of a period.
+//
+// Every value is computed with the operations of the straightforward
+// reference implementation (tests/ringsmooth/reference.hpp), in the same
+// order; what is gained comes from doing independent chains side by side:
+// several direct sums at once, several rolling blocks of the peak search at
+// once, and assets kept in a register along the path.
 #ifndef RINGTOOLS_RINGSMOOTH_SMOOTH_HPP
 #define RINGTOOLS_RINGSMOOTH_SMOOTH_HPP
 
 #include "common/fp.hpp"
 #include "common/discount.hpp"
 #include "common/interrupt.hpp"
+
+#if defined(__clang__)
+#define RINGSMOOTH_UNROLL _Pragma("unroll")
+#elif defined(__GNUC__)
+#define RINGSMOOTH_UNROLL _Pragma("GCC unroll 8")
+#else
+#define RINGSMOOTH_UNROLL
+#endif
 
 namespace ringsmooth {
 
@@ -20,9 +34,11 @@ constexpr int kTermCap = 1000;
 constexpr int kReanchorEvery = 100;
 // Consumption along the path is recomputed this often, counted from the zero position.
 constexpr int kConsumptionEvery = 80;
-// Direct sums computed side by side: each is a chain of dependent additions,
-// so several chains keep the adder busy while each keeps its own order.
-constexpr int kBatch = 4;
+// Direct sums (and rolling blocks) computed side by side: each is a chain of
+// dependent additions, so several chains keep the adders busy while each
+// keeps its own order. Eight fill the two adders of a core; more run out of
+// registers.
+constexpr int kBatch = 8;
 
 // V(s): value of the profile repeated forever seen from s, income of s undiscounted.
 inline double perpetualValue(int n, const double* X, const double* W, double R, int s) {
@@ -31,87 +47,169 @@ inline double perpetualValue(int n, const double* X, const double* W, double R, 
   return common::cappedRingSum(n, n, X, W, s, kTermCap) / (1.0 - W[n - 1] / R);
 }
 
-// V[j] = perpetualValue(n, X, W, R, s[j]) for j < count <= kBatch, bit for bit:
-// every sum adds its own terms in index order; only the sums are interleaved.
-inline void perpetualValues(int n, const double* X, const double* W, double R, const int* s, int count, double* V) {
-  if (count == 1) {  // short rings: nothing to overlap with
-    V[0] = perpetualValue(n, X, W, R, s[0]);
-    return;
-  }
-  const int T = n < kTermCap ? n : kTermCap;
-  double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
-  // Term i of sum j reads X[off[j] + i]; at term wrap[j] its walk passes n-1
-  // to 0. T <= n, so every walk wraps at most once. Unused sums repeat s[0].
-  int off[kBatch], wrap[kBatch];
-  for (int j = 0; j < kBatch; ++j) {
-    off[j] = j < count ? s[j] : s[0];
-    wrap[j] = n - off[j];
+namespace detail {
+
+// S[j] = sum of W[i] * X[(s[j] + i) mod n] over i < T <= n, for j < B, each
+// added in index order; the B sums advance together, one term each per step.
+template <int B>
+inline void sumsSideBySide(int n, int T, const double* X, const double* W, const int* s, double* S) {
+  double acc[B];
+  int off[B], wrap[B];
+  RINGSMOOTH_UNROLL
+  for (int j = 0; j < B; ++j) {
+    acc[j] = 0.0;
+    off[j] = s[j];  // term i reads X[off[j] + i] ...
+    wrap[j] = n - s[j];  // ... and at term wrap[j] the walk passes n-1 to 0 (at most once: T <= n)
   }
   int i = 0;
   while (i < T) {
     int stop = T;
-    for (int j = 0; j < kBatch; ++j)
+    for (int j = 0; j < B; ++j)
       if (wrap[j] > i && wrap[j] < stop) stop = wrap[j];
-    const int o0 = off[0], o1 = off[1], o2 = off[2], o3 = off[3];
     for (; i < stop; ++i) {
-      sum0 = sum0 + W[i] * X[o0 + i];
-      sum1 = sum1 + W[i] * X[o1 + i];
-      sum2 = sum2 + W[i] * X[o2 + i];
-      sum3 = sum3 + W[i] * X[o3 + i];
+      const double w = W[i];
+      RINGSMOOTH_UNROLL
+      for (int j = 0; j < B; ++j) acc[j] = acc[j] + w * X[off[j] + i];
     }
-    for (int j = 0; j < kBatch; ++j)
+    for (int j = 0; j < B; ++j)
       if (wrap[j] == i) off[j] -= n;
   }
-  const double sums[kBatch] = {sum0, sum1, sum2, sum3};
-  for (int j = 0; j < count; ++j) V[j] = sums[j] / (1.0 - W[n - 1] / R);
+  RINGSMOOTH_UNROLL
+  for (int j = 0; j < B; ++j) S[j] = acc[j];
+}
+
+// The rolling values of B blocks of the peak search side by side: block j
+// starts at position s[j] with the direct value anchor[j] and runs `length`
+// positions (s[j] + length <= n). top[j] is the largest of its values above 0
+// (0 when none is) and at[j] the first position holding it, as a scan of the
+// block alone with a strict comparison finds them.
+template <int B>
+inline void rollSideBySide(const double* X, double R, int length, const int* s, const double* anchor, double* top,
+                           int* at) {
+  double v[B], t[B];
+  int p[B];
+  RINGSMOOTH_UNROLL
+  for (int j = 0; j < B; ++j) {
+    v[j] = anchor[j];
+    t[j] = 0.0;
+    p[j] = s[j];
+    if (t[j] < v[j]) t[j] = v[j];
+  }
+  for (int i = 1; i < length; ++i) {
+    RINGSMOOTH_UNROLL
+    for (int j = 0; j < B; ++j) {
+      // Moving the viewpoint one period on: period i-1's income leaves, the
+      // rest comes one period nearer. Rounding drifts, hence the re-anchoring.
+      v[j] = R * (v[j] - X[s[j] + i - 1]);
+      const bool up = t[j] < v[j];
+      t[j] = up ? v[j] : t[j];
+      p[j] = up ? s[j] + i : p[j];
+    }
+  }
+  RINGSMOOTH_UNROLL
+  for (int j = 0; j < B; ++j) {
+    top[j] = t[j];
+    at[j] = p[j];
+  }
+}
+
+// Lanes used for `count` independent items: the smallest of 1, 2, 4 and
+// kBatch that holds them (a lane left over repeats item 0, and is dropped).
+inline int lanesFor(int count) { return count <= 2 ? count : (count <= 4 ? 4 : kBatch); }
+
+}  // namespace detail
+
+// V[j] = perpetualValue(n, X, W, R, s[j]) for j < count <= kBatch, bit for bit:
+// every sum adds its own terms in index order; only the sums are interleaved.
+inline void perpetualValues(int n, const double* X, const double* W, double R, const int* s, int count, double* V) {
+  const int T = n < kTermCap ? n : kTermCap;
+  const double turn = 1.0 - W[n - 1] / R;
+  if (count == 1) {  // nothing to overlap with
+    V[0] = common::cappedRingSum(n, n, X, W, s[0], kTermCap) / turn;
+    return;
+  }
+  const int lanes = detail::lanesFor(count);
+  int starts[kBatch];
+  double S[kBatch];
+  for (int j = 0; j < lanes; ++j) starts[j] = j < count ? s[j] : s[0];
+  if (lanes == 2)
+    detail::sumsSideBySide<2>(n, T, X, W, starts, S);
+  else if (lanes == 4)
+    detail::sumsSideBySide<4>(n, T, X, W, starts, S);
+  else
+    detail::sumsSideBySide<kBatch>(n, T, X, W, starts, S);
+  for (int j = 0; j < count; ++j) V[j] = S[j] / turn;
 }
 
 // Largest V(i) above 0 and, in *k, its first position; 0 and position 0 when none is.
-// Asks `stop` (when given) before each block of positions and ends early, with
+// Asks `stop` (when given) before each group of blocks and ends early, with
 // *k still a position of the ring, once it is requested.
 inline double peakValue(int n, const double* X, const double* W, double R, int* k, common::Stop* stop) {
   double best = 0.0;
-  double bestPos = 0.0;  // a position held as a double, truncated at the end
-  double v = 0.0;
-  // The direct values at 0, 100, 200, ... do not depend on the rolling ones:
-  // they are summed kBatch at a time ahead of the positions that use them.
-  for (int first = 0;; first += kReanchorEvery * kBatch) {
+  int bestPos = 0;
+  // Positions run in blocks of 100 that each start from a direct value; the
+  // rolling values of a block depend only on its own start. kBatch blocks are
+  // taken together: their direct values side by side, then their rolling
+  // values side by side. The largest value of the ring, first position
+  // first, is the largest of the blocks' largest, earliest block first.
+  for (int first = 0; first < n; first += kReanchorEvery * kBatch) {
     if (stop != nullptr && stop->requested()) break;
     int s[kBatch];
-    double anchor[kBatch];
-    int count = 0;
-    while (count < kBatch && n - first > count * kReanchorEvery) {
-      s[count] = first + count * kReanchorEvery;
-      ++count;
+    double anchor[kBatch], top[kBatch];
+    int at[kBatch];
+    int blocks = 0;
+    while (blocks < kBatch && first + blocks * kReanchorEvery < n) {
+      s[blocks] = first + blocks * kReanchorEvery;
+      ++blocks;
     }
-    perpetualValues(n, X, W, R, s, count, anchor);
-    const int last = n - first < kReanchorEvery * kBatch ? n : first + kReanchorEvery * kBatch;
-    for (int i = first; i < last; ++i) {
-      if (i % kReanchorEvery == 0) {
-        v = anchor[(i - first) / kReanchorEvery];
-      } else {
-        // Moving the viewpoint one period on: period i-1's income leaves, the
-        // rest comes one period nearer. Rounding drifts, hence the re-anchoring.
-        v = R * (v - X[i - 1]);
+    perpetualValues(n, X, W, R, s, blocks, anchor);
+    // Whole blocks side by side; a last block cut short by the end of the ring alone.
+    int whole = blocks;
+    if (s[blocks - 1] + kReanchorEvery > n) --whole;
+    if (whole < blocks)
+      detail::rollSideBySide<1>(X, R, n - s[whole], s + whole, anchor + whole, top + whole, at + whole);
+    if (whole > 0) {
+      // Lanes left over repeat block 0; what they find is dropped.
+      const int lanes = detail::lanesFor(whole);
+      int ls[kBatch];
+      double lanchor[kBatch], ltop[kBatch];
+      int lat[kBatch];
+      for (int j = 0; j < lanes; ++j) {
+        ls[j] = s[j < whole ? j : 0];
+        lanchor[j] = anchor[j < whole ? j : 0];
       }
-      if (best < v) {
-        best = v;
-        bestPos = i;
+      if (lanes == 1)
+        detail::rollSideBySide<1>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
+      else if (lanes == 2)
+        detail::rollSideBySide<2>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
+      else if (lanes == 4)
+        detail::rollSideBySide<4>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
+      else
+        detail::rollSideBySide<kBatch>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
+      for (int j = 0; j < whole; ++j) {
+        top[j] = ltop[j];
+        at[j] = lat[j];
       }
     }
-    if (last == n) break;
+    for (int j = 0; j < blocks; ++j) {
+      if (best < top[j]) {
+        best = top[j];
+        bestPos = at[j];
+      }
+    }
   }
-  *k = static_cast<int>(bestPos);
+  *k = bestPos;
   return best;
 }
 
 // Writes A[0..n-1], the constant-consumption asset path with A[k] = 0, going round from k.
-// Asks `stop` (when given) before each block of steps and ends early, A unfinished, once it is requested.
+// Asks `stop` (when given) before each group of steps and ends early, A unfinished, once it is requested.
 inline void smoothPath(int n, const double* X, int k, const double* W, double R, double* A, common::Stop* stop) {
   A[k] = 0.0;
   int a = k + 1 == n ? 0 : k + 1;
   const double z = (1.0 - 1.0 / R) * R;
   double d = 0.0;
+  double held = 0.0;  // A[q], the assets at the start of the step, kept out of memory
   // Step i starts from position q = k + i (round the ring); the values of the
   // income ahead at the steps 0, 80, 160, ... are summed kBatch at a time.
   const int steps = n - 1;
@@ -132,15 +230,17 @@ inline void smoothPath(int n, const double* X, int k, const double* W, double R,
         // The consumption that the wealth at q (assets plus the value of income
         // ahead) supports forever; it stays in force until the next recomputation.
         const double e = ahead[(i - first) / kConsumptionEvery];
-        d = (1.0 - 1.0 / R) * e + z * A[q];
+        d = (1.0 - 1.0 / R) * e + z * held;
       }
-      A[a] = R * A[q] + X[q] - d;
+      held = R * held + X[q] - d;
+      A[a] = held;
       if (++a == n) a = 0;
     }
-    if (last == steps) break;
   }
 }
 
 }  // namespace ringsmooth
+
+#undef RINGSMOOTH_UNROLL
 
 #endif

@@ -20,11 +20,12 @@ namespace {
 
 using testbits::bitsEqual;
 const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
 
 std::vector<double> profile(int n, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::vector<double> X(n);
-  const int kind = static_cast<int>(rng() % 4);
+  const int kind = static_cast<int>(rng() % 5);
   for (int i = 0; i < n; ++i) {
     switch (kind) {
       case 0:
@@ -36,8 +37,11 @@ std::vector<double> profile(int n, std::mt19937_64& rng) {
       case 2:
         X[i] = u(rng) < 0.05 ? 20 * u(rng) : 0;
         break;
-      default:
+      case 3:
         X[i] = u(rng) < 0.01 ? nan : u(rng);
+        break;
+      default:
+        X[i] = u(rng) < 0.01 ? (u(rng) < 0.5 ? inf : -inf) : u(rng);
         break;
     }
   }
@@ -50,9 +54,13 @@ std::vector<double> discount(int n, double R) {
   return W;
 }
 
-// Lengths around the batch of four sums (400 positions of the peak search, 320
-// steps of the path) and around the 1000-term cap, where walks wrap differently.
-const int kLengths[] = {1, 2, 3, 5, 99, 100, 101, 319, 320, 321, 322, 399, 400, 401, 999, 1000, 1001, 1601, 2403};
+// Lengths around the groups of sums side by side (800 positions of the peak
+// search in eight blocks of 100, a last group of 1 to 8 whole blocks with or
+// without a block cut short, 640 steps of the path) and around the 1000-term
+// cap, where walks wrap differently.
+const int kLengths[] = {1,   2,   3,   5,   99,  100, 101,  199,  200,  237,  300,  319,  320,  321,  322,
+                        399, 400, 401, 437, 500, 600, 637,  639,  640,  641,  642,  700,  799,  800,  801,
+                        837, 999, 1000, 1001, 1237, 1599, 1600, 1601, 1999, 2000, 2001, 2403};
 
 TEST(RingsmoothBatchedSums, EachOfABatchIsItsOwnDirectSum) {
   std::mt19937_64 rng(81);

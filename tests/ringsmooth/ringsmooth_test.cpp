@@ -135,18 +135,29 @@ TEST(RingsmoothPath, HoldsTheValueGapToThePeakAndNeverGoesNegative) {
 }
 
 TEST(RingsmoothPeak, ATieKeepsTheEarlierPosition) {
-  // Period 100 repeats: the direct sum re-anchored at 100 has exactly the bits
-  // of the one at 0, and only a strict comparison keeps position 0.
-  const int n = 200;
-  std::vector<double> X(n, 0.5);
-  X[0] = X[100] = 7;
-  const double R = 1.02;
-  const auto W = discount(n, R);
-  EXPECT_TRUE(bitsEqual({ringsmooth::perpetualValue(n, X.data(), W.data(), R, 100)},
-                        {ringsmooth::perpetualValue(n, X.data(), W.data(), R, 0)}));
-  int k = -1;
-  ringsmooth::peakValue(n, X.data(), W.data(), R, &k, nullptr);
-  EXPECT_EQ(k, 0);
+  // A ring of whole repeats of 50 periods: the direct sum re-anchored at 100,
+  // 200, ... has exactly the bits of the one at 0, and so has every rolling
+  // value after it; only the first of the tied positions may win, across
+  // blocks taken side by side, across groups of them, and with a last block
+  // cut short (n = 350, 850).
+  for (int n : {200, 350, 800, 850, 1000}) {
+    SCOPED_TRACE(n);
+    std::vector<double> X(n, 0.5);
+    for (int i = 0; i < n; i += 50) {
+      X[i] = 7;
+      X[i + 37] = 2;
+    }
+    const double R = 1.02;
+    const auto W = discount(n, R);
+    EXPECT_TRUE(bitsEqual({ringsmooth::perpetualValue(n, X.data(), W.data(), R, 100)},
+                          {ringsmooth::perpetualValue(n, X.data(), W.data(), R, 0)}));
+    int k = -1, kRef = -2;
+    const double best = ringsmooth::peakValue(n, X.data(), W.data(), R, &k, nullptr);
+    const double bestRef = reference::peak(n, X, W, R, kRef);
+    EXPECT_EQ(k, kRef);
+    EXPECT_LT(k, 100);  // in the first block: the later blocks only tie with it
+    EXPECT_TRUE(bitsEqual({best}, {bestRef}));
+  }
 }
 
 TEST(RingsmoothLong, BeyondAThousandPeriodsTheSumIsCutButDividedByTheWholeTurn) {
