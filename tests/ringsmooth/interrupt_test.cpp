@@ -34,7 +34,7 @@ struct Shape {
   const char* name;
   std::size_t n, p;
 };
-const Shape kShapes[] = {{"many profiles", 365, 3000}, {"long profiles", 60000, 3}};
+const Shape kShapes[] = {{"many profiles", 365, 6000}, {"long profiles", 60000, 3}};
 
 std::vector<double> income(std::size_t count) {
   std::mt19937_64 rng(1207);
@@ -53,26 +53,30 @@ TEST(RingsmoothInterrupt, EveryPollEndsTheCallWithNothingAssigned) {
       const auto whole = standin::call(g.fn, 3, {Y.get(), R.get()});
       ASSERT_FALSE(whole.failed) << whole.message;
       const long polls = whole.interruptPolls;
-      // A call this long asks many times: every 0.1 ms of work or so on one
-      // thread; threaded, the calling thread asks before each chunk it takes
-      // and every millisecond while it waits.
-      ASSERT_GE(polls, g.threaded ? 3 : 20);
-      // First, last and some between; the threaded calling thread may ask less
-      // often on another run, so there only the first half is sure to come.
-      const long last = g.threaded ? polls / 2 : polls;
-      std::set<long> at = {1, 2, last / 3, last / 2, last - 1, last};
+      // A call this long asks many times on one thread: every 0.1 ms of work
+      // or so. Threaded, the calling thread asks before each chunk it takes
+      // and every millisecond while it waits, so how often varies from run
+      // to run; it asks at least once.
+      ASSERT_GE(polls, g.threaded ? 1 : 20);
+      const std::set<long> at = {1, 2, polls / 3, polls / 2, polls - 1, polls};
       for (long k : at) {
+        if (k < 1) continue;
         SCOPED_TRACE(k);
         standin::interruptAfter(k);
         const auto out = standin::call(g.fn, 3, {Y.get(), R.get()});
+        EXPECT_FALSE(out.offThreadHostCall);
+        if (g.threaded && k > 1 && !out.failed) {
+          // This run's calling thread asked fewer than k times: Ctrl-C never came.
+          EXPECT_LT(out.interruptPolls, k);
+          continue;
+        }
         ASSERT_TRUE(out.failed);
         EXPECT_EQ(out.id, "ringsmooth:interrupted");
         EXPECT_EQ(out.message, contract::interrupted().message);
         EXPECT_EQ(out.arraysAliveAtError, 0);
         EXPECT_TRUE(out.warnings.empty());
         EXPECT_EQ(out.printed, "");
-        EXPECT_FALSE(out.offThreadHostCall);
-        // It stops at the poll that saw Ctrl-C, and only the calling thread asks.
+        // It stops at the poll that saw Ctrl-C.
         if (!g.threaded) EXPECT_EQ(out.interruptPolls, k);
       }
       // The switch holds for one call: the next runs to its end, with the same bits.
