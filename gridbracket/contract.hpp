@@ -1,8 +1,8 @@
 // What a call of gridbracket(x, grid) must look like, for every host.
 //
 //   slot  name  shape            meaning
-//   in 0  x     1 x N            query points; N = number of columns, read in storage order
-//   in 1  grid  1 x m            grid points, increasing (not checked); m = number of columns
+//   in 0  x     vector of N      query points, in storage order (a row or a column)
+//   in 1  grid  vector of m      grid points, increasing (not checked); m >= 2 when N > 0
 //   out 0 idx   1 x N            1-based left grid index, 1 .. m-1
 //   out 1 w     1 x N            weight of the left point (1 there, 0 at the right point)
 #ifndef RINGTOOLS_GRIDBRACKET_CONTRACT_HPP
@@ -25,6 +25,18 @@ struct Call {
   Grid grid;
 };
 
+namespace detail {
+
+// Refusal unless `a` is a vector either way round: at most one dimension
+// above 1 (a scalar or an empty array counts); `count` names its length.
+inline contract::Refusal requireVector(const contract::ArrayView& a, const char* name, int slot, const char* count) {
+  if (a.isVector()) return {};
+  return contract::refuse(contract::Reason::Size, "%s (argument %d) must be a vector (1-by-%s or %s-by-1); it is %s.",
+                          name, slot + 1, count, count, contract::shape(a).c_str());
+}
+
+}  // namespace detail
+
 // Fills `call` from the inputs, or says why the call is refused.
 inline contract::Refusal check(int nrhs, int nlhs, const contract::ArrayView* in, Call& call) {
   using contract::Reason;
@@ -34,25 +46,18 @@ inline contract::Refusal check(int nrhs, int nlhs, const contract::ArrayView* in
   const contract::ArrayView& grid = in[IN_GRID];
   if (auto r = contract::requireDoubles(x, "x", IN_X)) return r;
   if (auto r = contract::requireDoubles(grid, "grid", IN_GRID)) return r;
-  // Counts come from the numbers of columns; the data must hold that many.
-  if (auto r = contract::requireCount(x.cols, "The number of query points")) return r;
-  if (x.cols > x.count)
-    return contract::refuse(Reason::Size, "x (argument 1) has %zu columns but no rows; expected a 1-by-N row vector.",
-                            x.cols);
-  if (auto r = contract::requireCount(grid.cols, "The number of grid points")) return r;
-  if (x.cols > 0) {
-    if (grid.cols < 2)
-      return contract::refuse(Reason::Size,
-                              "grid (argument 2) must be a row vector of at least 2 points; got %zu-by-%zu (points "
-                              "are counted by columns).",
-                              grid.rows, grid.cols);
-    if (grid.cols > grid.count)
-      return contract::refuse(Reason::Size,
-                              "grid (argument 2) has %zu columns but no rows; expected a 1-by-m row vector.",
-                              grid.cols);
-  }
-  call.x = Queries{x.doubles(), x.cols};
-  call.grid = Grid{grid.doubles(), static_cast<int>(grid.cols)};
+  // Counts are numbers of elements, so a row and a column are the same call.
+  if (auto r = detail::requireVector(x, "x", IN_X, "N")) return r;
+  if (auto r = detail::requireVector(grid, "grid", IN_GRID, "m")) return r;
+  if (auto r = contract::requireCount(x.count, "The number of query points (elements of x)")) return r;
+  if (auto r = contract::requireCount(grid.count, "The number of grid points (elements of grid)")) return r;
+  // With no queries the grid is not read, so any number of points will do.
+  if (x.count > 0 && grid.count < 2)
+    return contract::refuse(Reason::Size,
+                            "grid (argument 2) must have at least 2 points to make an interval; it has %s.",
+                            contract::elements(grid.count).c_str());
+  call.x = Queries{x.doubles(), x.count};
+  call.grid = Grid{grid.doubles(), static_cast<int>(grid.count)};
   return {};
 }
 

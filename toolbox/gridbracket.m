@@ -8,39 +8,50 @@
 %
 %       f(x(i)) ~ w(i) * f(grid(idx(i))) + (1 - w(i)) * f(grid(idx(i) + 1)).
 %
-%   Inputs (real, full double arrays)
-%     x      1-by-N row vector of query points.
-%     grid   1-by-m row vector of grid points in increasing order, m >= 2
-%            (the order is not checked).
-%   Counts come from the numbers of COLUMNS: a column vector counts as one
-%   point, and of a matrix the first N (for grid: m) elements in storage order
-%   (down the first column, then the next) are used.
+%   Inputs (real, full double vectors, each a row or a column)
+%     x      N query points.
+%     grid   m grid points in increasing order (the order is not checked);
+%            at least 2 points when there are query points.
+%   N and m are numbers of elements: a row and a column give the same
+%   results. A matrix (more than one row and more than one column) or an
+%   array of more than 2 dimensions is refused.
 %
-%   Results (1-by-N doubles)
-%     idx    left grid index, 1 .. m-1.
-%     w      1 at the left point, 0 at the right point; NOT clamped.
+%   Results (1-by-N rows, whatever the shape of x)
+%     idx    left grid index, 1-based: 1 .. m-1 (idx + 1 is the right end).
+%     w      1 at the left point, 0 at the right point.
 %
 %   Conventions
 %     - idx is the left end of the first grid point strictly greater than x:
 %       a query equal to an inner grid point starts the interval to its right
 %       (w = 1); a query equal to the last grid point has idx = m-1, w = 0.
-%     - Below grid(1) the first interval is used and w > 1; above grid(m) the
-%       last interval is used and w < 0 (linear extrapolation). -Inf gives
-%       w = Inf, +Inf gives w = -Inf.
+%     - Outside the grid the weights EXTRAPOLATE, they are not clamped: below
+%       grid(1) the first interval is used and w > 1, above grid(m) the last
+%       interval is used and w < 0. -Inf gives w = Inf, +Inf gives w = -Inf.
+%       (FOCBISECT, in contrast, holds its table at the end values beyond the
+%       grid; clamp w to [0, 1] to do the same with these weights.)
 %     - A NaN query gives idx = m-1 and w = NaN. On a grid that is not
 %       increasing the first point in storage order greater than x decides;
 %       NaN grid points are passed over. An interval of zero width gives an
 %       infinite or NaN weight.
-%     - x with no columns gives 1-by-0 results (grid is then not read).
-%     - Built with cmake -DRINGTOOLS_THREADS=ON, independent query points run on
-%       several threads; the results are the same to the last bit.
+%     - x with no elements gives 1-by-0 results (grid is then not read).
+%
+%   Cost
+%     On an increasing grid free of NaN (checked once per call, m steps) each
+%     query is found by halving, about log2(m) comparisons, and queries that
+%     fall into the interval of the one before (sorted x) cost less still: a
+%     call costs O(m + N log m). On any other grid each query is a scan from
+%     grid(1), up to m comparisons: O(N m). docs/performance.md has measured
+%     times. A long call ends at Ctrl-C with the error gridbracket:interrupted
+%     and assigns no result.
+%     Built with cmake -DRINGTOOLS_THREADS=ON, independent query points run on
+%     several threads; the results are the same to the last bit.
 %
 %   Errors (identifier: reason)
 %     gridbracket:nrhs   "Two input arguments required."
 %     gridbracket:nlhs   "Too many output arguments."
 %     gridbracket:class  x or grid is not a real, full double array.
-%     gridbracket:size   grid has fewer than 2 columns while there are query
-%                        points, or x or grid has columns but no rows.
+%     gridbracket:size   x or grid is not a vector, or grid has fewer than 2
+%                        points while there are query points.
 %
 %   Example
 %     [idx, w] = gridbracket([0.5 1.5 3], [1 2 3])   % idx = [1 1 2], w = [1.5 0.5 0]

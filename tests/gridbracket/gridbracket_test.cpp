@@ -66,37 +66,46 @@ TEST(GridbracketTable, EachCaseThroughKernelAndGateway) {
   }
 }
 
-TEST(GridbracketCounts, QueriesAreCountedByColumns) {
-  auto grid = standin::row({1, 2, 3});
-  // A column vector has one column: only its first point is answered.
-  auto col = standin::column({0.5, 2.5, 3});
-  auto out = bracket(col.get(), grid.get());
-  ASSERT_FALSE(out.failed);
-  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), {1}));
-  EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), {1.5}));
-  // Of a 2x2 x the first two elements in storage order (down column 1) are used.
-  auto square = standin::doubles(2, 2, {1.5, 2.5, 9, 9});
-  out = bracket(square.get(), grid.get());
-  ASSERT_FALSE(out.failed);
-  EXPECT_EQ(standin::rows(out.result(0)), 1u);
-  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), {1, 2}));
-  EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), {0.5, 0.5}));
-  // A 2x2 grid has m = 2: points 1 and 5 (down its first column).
-  auto grid2 = standin::doubles(2, 2, {1, 5, 2, 3});
-  auto x = standin::row({3});
-  out = bracket(x.get(), grid2.get());
-  ASSERT_FALSE(out.failed);
-  EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), {0.5}));
+// x and grid are vectors either way round: the counts are numbers of
+// elements, and the results are rows whatever the shape of x.
+TEST(GridbracketCounts, VectorsEitherWayRoundGiveTheSameRows) {
+  const std::vector<double> q{0.5, 2.5, 3}, g{1, 2, 3};
+  const std::vector<double> idx{1, 2, 2}, w{1.5, 0.5, 0};
+  using standin::column;
+  using standin::row;
+  struct Shapes {
+    const char* name;
+    standin::Array x, grid;
+  };
+  Shapes shapes[] = {{"row, row", row(q), row(g)},
+                     {"column, row", column(q), row(g)},
+                     {"row, column", row(q), column(g)},
+                     {"column, column", column(q), column(g)}};
+  for (const Shapes& c : shapes) {
+    SCOPED_TRACE(c.name);
+    auto out = bracket(c.x.get(), c.grid.get());
+    ASSERT_FALSE(out.failed) << out.message;
+    for (int slot : {0, 1}) {
+      EXPECT_EQ(standin::rows(out.result(slot)), 1u);
+      EXPECT_EQ(standin::cols(out.result(slot)), 3u);
+    }
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), idx));
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), w));
+  }
 }
 
-TEST(GridbracketCounts, NoQueriesGiveEmptyResultsWithoutReadingTheGrid) {
-  auto x = standin::doubles(1, 0);
-  for (auto& grid : {standin::doubles(0, 0), standin::column({1, 2, 3}), standin::doubles(0, 3)}) {
-    auto out = bracket(x.get(), grid.get());
-    ASSERT_FALSE(out.failed) << out.message;
-    EXPECT_EQ(standin::rows(out.result(0)), 1u);
-    EXPECT_EQ(standin::cols(out.result(0)), 0u);
-    EXPECT_EQ(standin::cols(out.result(1)), 0u);
+TEST(GridbracketCounts, NoQueriesGiveEmptyRowsWithoutReadingTheGrid) {
+  // No query: the grid may have any number of points (it is not read), and
+  // an x of no rows or no columns is empty either way round.
+  for (auto& x : {standin::doubles(1, 0), standin::doubles(0, 0), standin::doubles(0, 4), standin::doubles(5, 0)}) {
+    for (auto& grid : {standin::doubles(0, 0), standin::scalar(2), standin::column({1, 2, 3}), standin::doubles(0, 3)}) {
+      auto out = bracket(x.get(), grid.get());
+      ASSERT_FALSE(out.failed) << out.message;
+      for (int slot : {0, 1}) {
+        EXPECT_EQ(standin::rows(out.result(slot)), 1u);
+        EXPECT_EQ(standin::cols(out.result(slot)), 0u);
+      }
+    }
   }
 }
 
@@ -124,17 +133,31 @@ refusals::Table badCalls() {
         "x (argument 1) must be a real, full double array; got a single array.");
   v.add("int32 grid", 1, args(row({1}), numeric(mxINT32_CLASS, 1, 2, {1, 2})), "gridbracket:class",
         "grid (argument 2) must be a real, full double array; got an int32 array.");
-  v.add("complex x", 1, args(complexDoubles(1, 1), row({1, 2})), "gridbracket:class", "");
-  v.add("sparse grid", 1, args(row({1}), sparseDoubles(1, 2, 1)), "gridbracket:class", "");
+  v.add("complex x", 1, args(complexDoubles(1, 1), row({1, 2})), "gridbracket:class",
+        "x (argument 1) must be a real, full double array; got a complex double array.");
+  v.add("sparse grid", 1, args(row({1}), sparseDoubles(1, 2, 1)), "gridbracket:class",
+        "grid (argument 2) must be a real, full double array; got a sparse double array.");
   v.add("logical x", 1, args(logicals(1, 1, {true}), row({1, 2})), "gridbracket:class", "");
   v.add("char grid", 1, args(row({1}), text("ab")), "gridbracket:class", "");
   v.add("cell x", 1, args(cells(1, 1), row({1, 2})), "gridbracket:class", "");
-  v.add("grid of one point", 1, args(row({1}), row({1})), "gridbracket:size", "");
-  v.add("empty grid", 1, args(row({1}), doubles(0, 0)), "gridbracket:size", "");
-  v.add("grid as a column", 1, args(row({1}), column({1, 2, 3})), "gridbracket:size",
-        "grid (argument 2) must be a row vector of at least 2 points; got 3-by-1 (points are counted by columns).");
-  v.add("grid with columns but no rows", 1, args(row({1}), doubles(0, 3)), "gridbracket:size", "");
-  v.add("x with columns but no rows", 1, args(doubles(0, 4), row({1, 2})), "gridbracket:size", "");
+  // The class is checked before the shape.
+  v.add("int8 matrix x", 1, args(numeric(mxINT8_CLASS, 2, 2), row({1, 2})), "gridbracket:class", "");
+  v.add("matrix x", 1, args(doubles(2, 3), row({1, 2})), "gridbracket:size",
+        "x (argument 1) must be a vector (1-by-N or N-by-1); it is 2-by-3.");
+  v.add("matrix grid", 1, args(row({1}), doubles(3, 2)), "gridbracket:size",
+        "grid (argument 2) must be a vector (1-by-m or m-by-1); it is 3-by-2.");
+  v.add("matrix grid, no queries", 1, args(doubles(1, 0), doubles(2, 2)), "gridbracket:size",
+        "grid (argument 2) must be a vector (1-by-m or m-by-1); it is 2-by-2.");
+  v.add("3-D x", 1, args(ndDoubles({1, 1, 3}), row({1, 2})), "gridbracket:size",
+        "x (argument 1) must be a vector (1-by-N or N-by-1); it is 3-dimensional.");
+  v.add("3-D grid", 1, args(row({1}), ndDoubles({2, 1, 2})), "gridbracket:size",
+        "grid (argument 2) must be a vector (1-by-m or m-by-1); it is 3-dimensional.");
+  v.add("grid of one point", 1, args(row({1}), row({1})), "gridbracket:size",
+        "grid (argument 2) must have at least 2 points to make an interval; it has 1 element.");
+  v.add("empty grid", 1, args(column({1, 2}), doubles(0, 0)), "gridbracket:size",
+        "grid (argument 2) must have at least 2 points to make an interval; it has 0 elements.");
+  v.add("grid with columns but no rows", 1, args(row({1}), doubles(0, 3)), "gridbracket:size",
+        "grid (argument 2) must have at least 2 points to make an interval; it has 0 elements.");
   return v;
 }
 

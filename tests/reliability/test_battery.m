@@ -26,6 +26,8 @@ function test_battery()
   assert(abs(c(1) - 0.656) < 0.001 && abs(c(2) - 0.749) < 0.001 && resid(1) == 0, 'focbisect after the battery');
   [idx, w] = gridbracket([0.5 2 3.5], [1 2 3]);
   assert(isequal(idx, [1 2 2]) && isequal(w, [1.5 1 -0.5]), 'gridbracket after the battery');
+  [idx, w] = gridbracket([0.5; 2; 3.5], [1; 2; 3]);
+  assert(isequal(idx, [1 2 2]) && isequal(w, [1.5 1 -0.5]), 'gridbracket of columns after the battery');
 end
 
 function invoke(fn, nout, args)
@@ -140,9 +142,13 @@ function calls = bad_calls()
   add('gridbracket, three inputs and three results', @gridbracket, 3, [gb {1}], 'gridbracket:nrhs');
   add('gridbracket, three results', @gridbracket, 3, gb, 'gridbracket:nlhs');
   every_class('gridbracket', @gridbracket, 1, gb, 1:2, 'gridbracket:class');
-  add('gridbracket, grid as a column', @gridbracket, 1, {gb{1}, [1; 2; 3]}, 'gridbracket:size');
+  add('gridbracket, x a matrix', @gridbracket, 1, {[0.5 1.5; 2.5 1], gb{2}}, 'gridbracket:size');
+  add('gridbracket, grid a matrix', @gridbracket, 1, {gb{1}, [1 2; 3 4]}, 'gridbracket:size');
+  add('gridbracket, grid a matrix, no queries', @gridbracket, 1, {zeros(1, 0), [1 2; 3 4]}, 'gridbracket:size');
+  add('gridbracket, x 3-D', @gridbracket, 1, {ones(1, 1, 2), gb{2}}, 'gridbracket:size');
+  add('gridbracket, grid 3-D', @gridbracket, 1, {gb{1}, ones(1, 2, 2)}, 'gridbracket:size');
   add('gridbracket, grid of one point', @gridbracket, 1, {gb{1}, 1}, 'gridbracket:size');
   add('gridbracket, empty grid', @gridbracket, 1, {gb{1}, []}, 'gridbracket:size');
   add('gridbracket, grid with columns but no rows', @gridbracket, 1, {gb{1}, zeros(0, 3)}, 'gridbracket:size');
-  add('gridbracket, x with columns but no rows', @gridbracket, 1, {zeros(0, 2), gb{2}}, 'gridbracket:size');
+  add('gridbracket, column x, grid of one point', @gridbracket, 1, {[0.5; 1.5], 1}, 'gridbracket:size');
 end
