@@ -61,12 +61,14 @@ void ringpathReference(benchmark::State& st, const Vec& Y, int n, int p, const H
 
 // The families whose start search finds no accepted start, built on the
 // seasonal profile of n periods: every start is tried.
-enum class Worst { Inf, Spike, NaN, FlatSpike };
+enum class Worst { Inf, Spike, PatientSpike, NaN, FlatSpike };
 const char* name(Worst w) {
   switch (w) {
     case Worst::Inf:
       return "one Inf income";
     case Worst::Spike:
+      return "one spike 1e15 x base";
+    case Worst::PatientSpike:
       return "flat, one spike 1e15, beta R > 1";
     case Worst::NaN:
       return "one NaN income";
@@ -82,8 +84,12 @@ Vec worstProfile(Worst w, int n, Household* h) {
       X[n / 3] = std::numeric_limits<double>::infinity();
       break;
     case Worst::Spike:
-      // On the seasonal profile an impatient household accepts a start at
-      // once; a patient one (beta R > 1) on flat income finds none.
+      // Ends owing no more than the rounding of a pass at this scale are
+      // accepted, so the weekly household finds a start at once ...
+      X[n / 3] = 1e15 * X[n / 3];
+      break;
+    case Worst::PatientSpike:
+      // ... but a patient one (beta R > 1) on flat income finds none.
       std::fill(X.begin(), X.end(), 1.0);
       X[n / 3] = 1e15;
       *h = Household{1.05, 0.985, 2.0};
@@ -136,7 +142,7 @@ void registerRingpath() {
     add(c + " | fast", [=](benchmark::State& st) { ringpathFast(st, Y, s.n, s.p, kWeekly, false); });
     add(c + " | threads", [=](benchmark::State& st) { ringpathFast(st, Y, s.n, s.p, kWeekly, true); });
   }
-  for (Worst w : {Worst::Inf, Worst::Spike, Worst::NaN, Worst::FlatSpike}) {
+  for (Worst w : {Worst::Inf, Worst::Spike, Worst::PatientSpike, Worst::NaN, Worst::FlatSpike}) {
     const int n = 2000;
     add("ringpath worst n=" + std::to_string(n) + ": " + name(w) + " | fast",
         [=](benchmark::State& st) { ringpathWorst(st, w, n); });

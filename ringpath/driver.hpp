@@ -112,8 +112,12 @@ class Solver {
       return false;
     }
     for (int t = 0; t < n; ++t) {
-      if (!planPass(economy_, X, s, scratch, a, c, stop)) return false;
-      if (acceptedEnd(n, X, s, a)) {
+      // A pass sure to be refused may stop early, except the last one tried,
+      // which is the result when no start is accepted; every pass tried
+      // writes all of a and c, so nothing of an unfinished one remains.
+      bool refused = false;
+      if (!planPass(economy_, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return false;
+      if (!refused && acceptedEnd(n, X, s, a)) {
         *k = s;
         *finished = true;
         return true;

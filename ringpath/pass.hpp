@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "common/fp.hpp"
@@ -239,11 +240,13 @@ struct PassScratch {
     int length;
     int next;           // the segment after it, -1 while not planned (or it starts with +0)
     std::size_t value;  // its income values are values[value ...]
+    int spoiled;        // periods from its start until the chain's assets are NaN or +Inf, -1 if not seen
   };
   std::vector<int> head;  // per position: the segment from +0 assets there, -1 while not planned
   std::vector<Segment> segments;
   std::vector<double> values;
   std::size_t capacity, valueCapacity;
+  std::vector<std::pair<int, int>> visited;  // (kept segment, its first period) of the pass being planned
 
   // A new profile: nothing planned yet.
   void forget() {
@@ -256,7 +259,7 @@ struct PassScratch {
   int keep(const Economy& e, const double* X, int length, int b) {
     const std::size_t points = static_cast<std::size_t>((length - 1) / kRecomputeEvery + 1);
     if (segments.size() >= capacity || values.size() + points > valueCapacity) return -1;
-    segments.push_back(Segment{length, -1, values.size()});
+    segments.push_back(Segment{length, -1, values.size(), -1});
     for (int i = 0, p = b; i < length; i += kRecomputeEvery) {
       values.push_back(ringSum(e.n, length - i, X, e.W.data(), p));
       p += kRecomputeEvery;
@@ -305,11 +308,20 @@ inline bool firstPeriodFails(const Economy& e, double d, double w, int next) {
 
 // The borrowing-limited pass of n periods from position k with zero assets:
 // Aout[0..n] (assets at the start of each period, then after the last) and
+// Whether assets x make every later asset of the pass NaN or +Inf: R*NaN + y
+// - c is NaN, and R*Inf + y - c is +Inf or NaN (never finite or -Inf). Such a
+// pass ends with NaN or +Inf, neither below 1e-6, so it is refused.
+inline bool spoils(double x) { return std::isnan(x) || x == HUGE_VAL; }
+
 // Cout[0..n-1], in pass order. Returns false, the pass unfinished, when `stop`
 // is requested (asked once per segment: a segment costs at most a few times n
 // operations). `s` belongs to the profile X: forget() it before another profile.
+//
+// With `refused` given, the pass may end early, unfinished, once its end is
+// sure to be refused (its assets became NaN or +Inf: spoils), and then
+// *refused is set; a pass that is run to its end leaves *refused false.
 inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, double* Aout, double* Cout,
-                     common::Stop& stop) {
+                     common::Stop& stop, bool* refused = nullptr) {
   const int n = e.n;
   double* Atmp = s.A.data();
   double* Ctmp = s.C.data();
@@ -317,13 +329,25 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
   int t = 0;
   int pos = k;
   int before = -1;  // the kept segment just run, -1 if not kept
+  if (refused) *refused = false;
+  s.visited.clear();
   while (t < n) {
     if (stop.requested()) return false;
     const double a0 = Aout[t];
     Atmp[0] = a0;
     // +0 exactly (the sign of a zero can reach the assets).
     const bool fromZero = a0 == 0.0 && !std::signbit(a0);
-    int known = fromZero ? s.head[static_cast<std::size_t>(pos)] : (before >= 0 ? s.segments[static_cast<std::size_t>(before)].next : -1);
+    int known = fromZero ? s.head[static_cast<std::size_t>(pos)]
+                         : (before >= 0 ? s.segments[static_cast<std::size_t>(before)].next : -1);
+    if (refused && known >= 0) {
+      // The chain from here is the one seen before: if its assets spoil
+      // within this pass, so do this pass's.
+      const int spoiled = s.segments[static_cast<std::size_t>(known)].spoiled;
+      if (spoiled >= 0 && t + spoiled <= n) {
+        *refused = true;
+        return true;
+      }
+    }
     int len = 0;
     if (known >= 0) {
       const PassScratch::Segment& kept = s.segments[static_cast<std::size_t>(known)];
@@ -371,9 +395,18 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
       }
     }
     before = known;
+    if (known >= 0) s.visited.emplace_back(known, t);
     keepSegment(n, t, len, Atmp, Ctmp, Aout, Cout);
     t = t + len;
     pos = (pos + len) % n;
+    // Within a segment NaN or +Inf assets stay so, so a segment's last
+    // assets show whether any of its assets spoiled.
+    if (refused && spoils(Aout[t < n ? t : n])) {
+      const int at = t < n ? t : n;
+      for (const auto& v : s.visited) s.segments[static_cast<std::size_t>(v.first)].spoiled = at - v.second;
+      *refused = true;
+      return true;
+    }
   }
   return true;
 }
