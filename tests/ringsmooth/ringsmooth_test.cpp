@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "bits.hpp"
 #include "gateways.hpp"
 #include "refusals.hpp"
+#include "ringsmooth/driver.hpp"
 #include "ringsmooth/reference.hpp"
 #include "common/discount.hpp"
 #include "ringsmooth/smooth.hpp"
@@ -254,6 +256,29 @@ TEST(RingsmoothInputs, ARowIsOnePeriodProfilesAndWarns) {
     EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), expected.k));
     EXPECT_TRUE(bitsEqual(standin::values(out.result(2)), expected.v));
   }
+}
+
+// The driver as a host without 1-based doubles calls it: 0-based positions,
+// and no paths wanted (each worker then uses scratch of its own).
+TEST(RingsmoothDriver, PositionsFromZeroAndNoPathGiveTheSameBits) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const int n = 1301;
+  const std::size_t p = 5;
+  std::vector<double> Y(n * p);
+  for (double& y : Y) y = u(rng) < 0.1 ? 8 * u(rng) : u(rng);
+  const double R = 1.004;
+  const auto expected = reference::ringsmooth(Y, n, static_cast<int>(p), R);
+  std::vector<std::int64_t> zero(p, -1);
+  std::vector<double> v(p, -1);
+  ringsmooth::Results out;
+  out.zero = zero.data();
+  out.v = v.data();
+  const ringsmooth::Smoother smoother(n, R);
+  common::Stop never;
+  ASSERT_EQ(smoother.run(ringsmooth::Profiles{Y.data(), n, p}, out, never, 0), common::Status::Done);
+  for (std::size_t j = 0; j < p; ++j) EXPECT_EQ(static_cast<double>(zero[j] + 1), expected.k[j]) << "profile " << j;
+  EXPECT_TRUE(bitsEqual(v, expected.v));
 }
 
 refusals::Table badCalls() {
