@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/fp.hpp"
@@ -137,17 +138,19 @@ class Solver {
     // A profile costs about n^2 operations at the least: small rings go in chunks.
     const std::size_t grain = 1 + static_cast<std::size_t>(2e4 / (double(n_) * n_));
     const unsigned workers = common::workerCount(Y.p, grain, threads);
-    std::vector<PassScratch> scratch;
-    scratch.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w) scratch.emplace_back(n_);
+    // Each worker makes its own scratch on its first chunk, on its own
+    // thread: at n = 5000 that is half a megabyte per worker, not to be
+    // cleared one after another before the threads start.
+    std::vector<std::unique_ptr<PassScratch>> scratch(workers);
     return common::forEachChunk(Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) {
+      if (!scratch[worker]) scratch[worker].reset(new PassScratch(n_));
       for (std::size_t j = begin; j < end; ++j) {
         // Each pass tried is written straight into the profile's columns of
         // A and C, so the last one tried stays.
         int s = 0;
         bool finished = false;
         const bool accepted =
-            column(Y.Y + j * rows, out.A + j * (rows + 1), out.C + j * rows, &s, scratch[worker], stop, &finished);
+            column(Y.Y + j * rows, out.A + j * (rows + 1), out.C + j * rows, &s, *scratch[worker], stop, &finished);
         if (!finished) return false;
         if (out.k) out.k[j] = s + 1;
         if (out.start) out.start[j] = s;

@@ -53,27 +53,6 @@
 %           bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * S;
 %       (~(A(end, :) < 1e-6) alone misses only debts beyond rounding).
 %
-%   Units and limits
-%     - R is a gross factor (1.05 for 5% per period); focbisect takes the net
-%       rate r instead.
-%     - The 1e-6 threshold and the no-borrowing rule are absolute, so results
-%       depend on the units of income: measure income so that its mean is
-%       about 1 (for instance divide Y by mean(Y(:)) and scale A and C back).
-%       At very large or very small scales plans can be suboptimal without a
-%       warning.
-%     - Income values are counted at most 700 periods ahead: beyond 700
-%       periods the plans stay feasible (the budget holds, assets are not
-%       negative) but are no longer optimal.
-%     - With beta*R >= 1 the household wants to save without end, so no
-%       repeating plan from zero assets exists: k is only where the search
-%       stopped, and the columns usually warn.
-%     - Cost: an accepted profile costs about n^2 operations (more when most
-%       starts are refused). A column without an accepted start tries all n
-%       starts; passes reuse the segments they share, so one Inf income also
-%       costs about n^2 (with a larger constant: see docs/performance.md),
-%       and a NaN income costs one pass. Flat income with one huge spike and
-%       beta*R > 1 still costs about n^3.
-%       Ctrl-C ends a long call (ringpath:interrupted) and assigns nothing.
 %     - When G equals R exactly (for instance beta = 1 with sigma = 1, or
 %       beta = 1 with R = 1) the household spends its wealth evenly over each
 %       segment's periods, so the plan stays finite.
@@ -81,6 +60,36 @@
 %       1-by-0.
 %     - Built with cmake -DRINGTOOLS_THREADS=ON, independent profiles run on
 %       several threads; the results (and warnings) are the same to the bit.
+%
+%   Units and limits
+%     - R is a gross factor (1.05 for 5% per period); focbisect takes the net
+%       rate r instead.
+%     - The 1e-6 threshold and the no-borrowing rule are absolute, so results
+%       depend on the units of income: measure income so that its mean is
+%       about 1 (for instance divide Y by mean(Y(:)) and scale A and C back).
+%       Measured in Octave on 200 random 52-period profiles of mean 1
+%       (rand('seed', 17), R = 1.002, beta = 0.99, sigma = 2), which the model
+%       would scale exactly: income times 1e8 changed k and the plan of 70
+%       profiles and gave 6 warnings; income times 1e-7 changed 191 of them,
+%       with no warning (every end is then below 1e-6).
+%     - Income values are counted at most 700 periods ahead: a plan whose
+%       segment is longer than 700 periods stays feasible (the budget holds,
+%       assets are not negative) but is no longer optimal. On the profile
+%       1 + 0.8*sin(2*pi*(0:n-1)'/n) with R = 1.001, beta = 0.998, sigma = 2
+%       the Euler equation C(i+1) = G*C(i) between unconstrained periods
+%       holds to 1e-12 up to n = 700 and is off by up to 3.2% at n = 1000 and
+%       3.9% at n = 1500.
+%     - With beta*R >= 1 the household would rather save without end, so no
+%       repeating plan from zero assets is optimal: a pass may still end
+%       below 1e-6, but k is only where the search stopped.
+%     - Cost: an accepted profile costs about n^2 operations (more when most
+%       starts are refused). A column without an accepted start tries all n
+%       starts; passes reuse the segments they share, so one Inf income also
+%       costs about n^2 (with a larger constant: see docs/performance.md),
+%       and a NaN income costs one pass. Flat income with one huge spike and
+%       beta*R > 1 still costs about n^3.
+%     - Ctrl-C ends a long call with the error ringpath:interrupted and
+%       assigns no result.
 %
 %   Errors (identifier: reason)
 %     ringpath:nrhs   "Four input arguments required."

@@ -154,6 +154,42 @@ function test_ringpath()
            p{1}(1), mat2str(no_start(Y, A, k)), mat2str(warned));
   end
 
+  % The help's figures on units: the model scales exactly with income, the
+  % absolute thresholds do not.
+  warning('off', 'ringpath:noStart');
+  rand('seed', 17);
+  Y = 0.5 + rand(52, 200);
+  Y(rand(52, 200) < 0.2) = 0;
+  Y = Y / mean(Y(:));
+  [A, C, k] = ringpath(Y, 1.002, 0.99, 2);
+  changed = [0 0];
+  warned = [0 0];
+  scales = [1e8 1e-7];
+  for s = 1:2
+    [As, Cs, ks] = ringpath(Y * scales(s), 1.002, 0.99, 2);
+    changed(s) = sum(ks ~= k);
+    warned(s) = sum(no_start(Y * scales(s), As, ks));
+  end
+  warning('on', 'ringpath:noStart');
+  assert(sum(no_start(Y, A, k)) == 0 && isequal(changed, [70 191]) && isequal(warned, [6 0]), ...
+         'units: changed %s, warned %s', mat2str(changed), mat2str(warned));
+
+  % The help's figures on the 700-period cap: the Euler equation between
+  % unconstrained periods, exact up to 700 periods, off beyond.
+  G = (1.001 * 0.998) ^ (1 / 2);
+  gaps = zeros(1, 4);
+  lengths = [365 700 1000 1500];
+  for i = 1:4
+    n = lengths(i);
+    y = 1 + 0.8 * sin(2 * pi * (0:n-1)' / n);
+    [A, C, k] = ringpath(y, 1.001, 0.998, 2);
+    free = A(2:end-1) > 1e-6;
+    r = C(2:end) ./ (G * C(1:end-1)) - 1;
+    gaps(i) = max(abs(r(free)));
+  end
+  assert(all(gaps(1:2) < 1e-12) && abs(gaps(3) - 0.032) < 5e-4 && abs(gaps(4) - 0.039) < 5e-4, ...
+         'Euler gaps %s', mat2str(gaps, 3));
+
   % Bad calls end with a clear error, and the session goes on.
   y = [1; 2; 3];
   expect_error(@() ringpath(y, 1.05, 0.9), 'ringpath:nrhs', 'Four input arguments required.');
