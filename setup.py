@@ -27,4 +27,6 @@ core = Pybind11Extension(
 setup(
     ext_modules=[core],
     cmdclass={"build_ext": build_ext},
+    # Beside, not inside, what CMake builds in build/.
+    options={"build": {"build_base": "build/setuptools"}},
 )

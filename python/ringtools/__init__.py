@@ -5,6 +5,8 @@ for NumPy arrays, giving the same bits as the MATLAB and Octave MEX files.
   pass of a repeating income profile;
 - ``ringsmooth(Y, R)``: constant-consumption asset paths for endlessly
   repeated income profiles;
+- ``gridbracket(x, grid)``: grid interval and linear interpolation weight
+  for query points.
 
 Conventions: profiles run along axis 0 (``Y[i, j]`` is period ``i`` of
 profile ``j``); every index a function returns is 0-based (MATLAB's are
@@ -22,7 +24,7 @@ from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartW
 from ._errors import warning as _warning
 
 __all__ = [
-    "ringpath", "ringsmooth",
+    "ringpath", "ringsmooth", "gridbracket",
     "Error", "ClassError", "SizeError", "InvalidValueError", "CountError", "OutOfMemoryError",
     "RingtoolsWarning", "NoStartWarning", "RowVectorWarning",
 ]
@@ -214,3 +216,70 @@ def ringsmooth(Y, R, *, threads=1):
     if A.ndim == 1:
         k, v = int(k[0]), float(v[0])
     return A, k, v
+
+
+
+def gridbracket(x, grid, *, threads=1):
+    """Grid interval and linear interpolation weight for query points.
+
+    ``idx, w = gridbracket(x, grid, threads=1)``
+
+    For each query point ``x[i]`` returns ``idx[i]``, the 0-based index of
+    the left end of the grid interval that ``x[i]`` falls into, and ``w[i]``,
+    the weight linear interpolation gives that left point, so that::
+
+        f(x[i]) ~ w[i] * f(grid[idx[i]]) + (1 - w[i]) * f(grid[idx[i] + 1])
+
+    Parameters
+    ----------
+    x : array_like, any shape
+        Query points (read in C order).
+    grid : array_like
+        m >= 2 grid points in increasing order (the order is not checked); of
+        an array of more than one dimension, its elements in C order.
+    threads : int, keyword only
+        1 (default) the calling thread, 0 one per core; the same bits for
+        every value.
+
+    Returns
+    -------
+    idx : ndarray of int64 of x's shape (a Python int for a scalar x)
+        Left grid index, 0 .. m-2. MATLAB's idx is this plus 1.
+    w : ndarray of float64 of x's shape (a Python float for a scalar x)
+        1 at the left point, 0 at the right point; NOT clamped.
+
+    Notes
+    -----
+    - idx is the left end of the first grid point strictly greater than x: a
+      query equal to an inner grid point starts the interval to its right
+      (w = 1); a query equal to the last grid point has idx = m-2, w = 0.
+    - Below ``grid[0]`` the first interval is used and w > 1; above
+      ``grid[m-1]`` the last interval is used and w < 0 (linear
+      extrapolation). -inf gives w = inf, +inf gives w = -inf.
+    - A NaN query gives idx = m-2 and w = NaN. On a grid that is not
+      increasing the first point in storage order greater than x decides;
+      NaN grid points are passed over. An interval of zero width gives an
+      infinite or NaN weight.
+    - An empty x gives empty results of its shape (grid is then not read).
+
+    Raises
+    ------
+    ClassError (TypeError), ``gridbracket:class``
+        x or grid does not convert to float64 exactly (complex, object, str).
+    SizeError (ValueError), ``gridbracket:size``
+        grid has fewer than 2 points while there are query points.
+
+    Examples
+    --------
+    >>> import ringtools
+    >>> idx, w = ringtools.gridbracket([0.5, 1.5, 3], [1, 2, 3])
+    >>> idx                    # MATLAB: [1 1 2]
+    array([0, 0, 1])
+    >>> w
+    array([1.5, 0.5, 0. ])
+    """
+    idx, w, notices = _core.gridbracket(x, grid, _threads(threads))
+    _warn(notices)
+    if idx.ndim == 0:
+        return int(idx), float(w)
+    return idx, w

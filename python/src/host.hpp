@@ -80,7 +80,7 @@ constexpr std::int64_t kExactIntegers = std::int64_t(1) << 53;
 // Dtypes that do not convert to float64 exactly (complex, object, strings,
 // long double, ...) keep their name and no data, so the plug-in's own check
 // refuses them by class with its own message. A 64-bit integer beyond 2^53 in
-// magnitude is refused here (reason value), as float64 would round it.
+// magnitude, which float64 would round, sets `refused` (reason value).
 inline Input input(py::handle obj, Layout layout, Booleans booleans, const char* name, int slot,
                    contract::Refusal& refused) {
   Input in;
@@ -115,13 +115,12 @@ inline Input input(py::handle obj, Layout layout, Booleans booleans, const char*
       const bool exact = kind == 'i' ? a.attr("min")().cast<std::int64_t>() >= -kExactIntegers &&
                                            a.attr("max")().cast<std::int64_t>() <= kExactIntegers
                                      : a.attr("max")().cast<std::uint64_t>() <= std::uint64_t(kExactIntegers);
-      if (!exact) {
+      // Converted all the same, so that the plug-in's check can read it.
+      if (!exact)
         refused = contract::refuse(contract::Reason::Value,
                                    "%s (argument %d) holds integers that float64 cannot hold exactly (beyond 2^53 in "
                                    "magnitude); convert it to float64 first if rounding is acceptable.",
                                    name, slot + 1);
-        return in;
-      }
     }
     v.kind = contract::Kind::Double;
     v.className = "double";

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gridbracket/contract.hpp"
+#include "gridbracket/driver.hpp"
 #include "python/src/host.hpp"
 #include "ringpath/contract.hpp"
 #include "ringpath/driver.hpp"
@@ -24,29 +26,31 @@ using pyhost::Layout;
 
 namespace {
 
-// The inputs of one call, in slot order. An argument that does not convert to
-// float64 exactly (a 64-bit integer beyond 2^53) is refused as it is read.
+// The inputs of one call, in slot order.
 struct Inputs {
   explicit Inputs(const char* plugin) : plugin(plugin) {}
   void add(py::handle obj, Layout layout, const char* name, Booleans booleans = Booleans::AsDoubles) {
     contract::Refusal refused;
     in.push_back(pyhost::input(obj, layout, booleans, name, static_cast<int>(in.size()), refused));
-    if (refused) pyhost::raise(plugin, refused);
+    if (refused && !inexact) inexact = refused;
   }
   const contract::ArrayView* views() {
     views_.clear();
     for (const Input& i : in) views_.push_back(i.view);
     return views_.data();
   }
-  // Raises the check's refusal, if any.
+  // Raises the check's refusal, or else that of an argument float64 cannot
+  // hold exactly (a 64-bit integer beyond 2^53), if any.
   void raiseIf(const contract::Refusal& refused) const {
     if (refused) pyhost::raise(plugin, refused);
+    if (inexact) pyhost::raise(plugin, inexact);
   }
 
   const char* plugin;
   std::vector<Input> in;
 
  private:
+  contract::Refusal inexact;
   std::vector<contract::ArrayView> views_;
 };
 
@@ -120,6 +124,24 @@ py::tuple ringsmoothCall(py::handle Y, py::handle R, unsigned threads) {
   return py::make_tuple(A, k, v, warnings.list());
 }
 
+py::tuple gridbracketCall(py::handle x, py::handle grid, unsigned threads) {
+  Inputs in("gridbracket");
+  in.add(x, Layout::Row, "x");
+  in.add(grid, Layout::Row, "grid");
+  gridbracket::Call call;
+  in.raiseIf(gridbracket::check(gridbracket::IN_COUNT, gridbracket::OUT_COUNT, in.views(), call));
+
+  // Results of x's own shape, in its C order (the order x was read in).
+  py::array_t<std::int64_t> idx(in.in[0].shape);
+  py::array_t<double> w(in.in[0].shape);
+  gridbracket::Brackets out;
+  out.left = idx.mutable_data();
+  out.w = w.mutable_data();
+  pyhost::run("gridbracket",
+              [&](common::Stop& stop) { return gridbracket::run(call.x, call.grid, out, stop, threads); });
+  return py::make_tuple(idx, w, py::list());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -128,4 +150,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"),
         py::arg("threads"));
   m.def("ringsmooth", &ringsmoothCall, py::arg("Y"), py::arg("R"), py::arg("threads"));
+  m.def("gridbracket", &gridbracketCall, py::arg("x"), py::arg("grid"), py::arg("threads"));
 }

@@ -92,8 +92,9 @@ BAD = [
      "expected an n-by-p matrix of income profiles with n >= 1 periods."),
     ((np.array([1, 2**60]), 1.05, 0.9, 2), "ringpath:value", ValueError, "Y (argument 1) holds integers that float64 "
      "cannot hold exactly"),
-    # The class is checked before the size, in argument order.
+    # The class is checked before the size, in argument order, and before integers too large for float64.
     (([1j], [], 0.9, 2), "ringpath:class", TypeError, "Y (argument 1)"),
+    (([1j], np.array([2**60]), 0.9, 2), "ringpath:class", TypeError, "Y (argument 1)"),
 ]
 
 
