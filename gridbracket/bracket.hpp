@@ -178,6 +178,32 @@ inline bool storeIfInside(const Brackets& out, std::size_t at, const double* x, 
   return true;
 }
 
+// The kLanes queries x[0..kLanes-1], each with the index 0..m of its first
+// point above in above[0..kLanes-1], stored from `at` as store() does with
+// the interval keepInside gives; the weights two at a time where SSE2 is
+// there (the same operations on the same doubles).
+inline void storeGroup(const Brackets& out, std::size_t at, const double* x, const double* grid, int m,
+                       const int* above) {
+  int k[kLanes];
+  for (int j = 0; j < kLanes; ++j) k[j] = keepInside(above[j], m);
+#if RINGTOOLS_GRIDBRACKET_SSE2
+  if (out.w) {
+    const __m128d one = _mm_set1_pd(1.0);
+    for (int j = 0; j < kLanes; j += 2) {
+      const __m128d l = _mm_set_pd(grid[k[j + 1] - 1], grid[k[j] - 1]);
+      const __m128d r = _mm_set_pd(grid[k[j + 1]], grid[k[j]]);
+      _mm_storeu_pd(out.w + at + j, _mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + j), l), _mm_sub_pd(r, l))));
+    }
+  }
+  if (out.idx)
+    for (int j = 0; j < kLanes; ++j) out.idx[at + j] = k[j];
+  if (out.left)
+    for (int j = 0; j < kLanes; ++j) out.left[at + j] = k[j] - 1;
+#else
+  for (int j = 0; j < kLanes; ++j) store(out, at + j, x[j], grid, k[j]);
+#endif
+}
+
 // Whether the kLanes queries x[0..kLanes-1] are non-decreasing and free of NaN.
 inline bool groupSorted(const double* x) {
 #if RINGTOOLS_GRIDBRACKET_SSE2
@@ -206,18 +232,23 @@ inline void bracketOrdered(const double* x, std::size_t n, const double* grid, i
   int above = -1;  // first point above the last query placed; -1: none placed yet
   double lo = 0, hi = 0;
   bool streak = false;  // whether the group before fell into the interval of the one before it
+  unsigned misses = 0;  // groups in a row placed by halving
   std::size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) {
     const double* xi = x + i;
-    if (streak) {
+    // After many groups placed by halving (random queries), only every 8th
+    // group is tested for the cheaper ways.
+    const bool tests = misses < 8 || (misses & 7) == 0;
+    if (tests && streak) {
       if (storeIfInside(out, i, xi, grid, keepInside(above, m), lo, hi)) continue;
       streak = false;
-    } else if (above >= 0 && allInside(xi, lo, hi)) {
+    } else if (tests && above >= 0 && allInside(xi, lo, hi)) {
       storeRun(out, i, i + kLanes, x, grid, keepInside(above, m));
       streak = true;
+      misses = 0;
       continue;
     }
-    if (above >= 0 && (groupSorted(xi) & !(lo > xi[0]))) {
+    if (tests && above >= 0 && (groupSorted(xi) & !(lo > xi[0]))) {
       // Points before `above` are not above the previous query, so not above this one.
       constexpr int kSteps = 4;  // beyond this many points, halving is cheaper than walking
       for (int j = 0; j < kLanes; ++j) {
@@ -237,9 +268,11 @@ inline void bracketOrdered(const double* x, std::size_t n, const double* grid, i
         storeRun(out, i + j, i + e, x, grid, keepInside(k[j], m));
         j = e;
       }
+      misses = 0;
     } else {
       countNotAboveLanes(xi, grid, m, k);
-      for (int j = 0; j < kLanes; ++j) store(out, i + j, xi[j], grid, keepInside(k[j], m));
+      storeGroup(out, i, xi, grid, m, k);
+      ++misses;
     }
     above = k[kLanes - 1];
     lo = above > 0 ? grid[above - 1] : -inf;

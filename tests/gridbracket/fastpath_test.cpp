@@ -113,7 +113,7 @@ TEST(GridbracketSearchChoice, GroupsInsideAnInterval) {
 }
 
 enum class GridKind { Sorted, ManyTies, InfiniteEnds, Unsorted, WithNaN, Descending, Count };
-enum class QueryKind { Random, Sorted, SortedRuns, SortedSpecials, OnGridPoints, WithSpecials, Count };
+enum class QueryKind { Random, Sorted, SortedRuns, SortedSpecials, RandomThenSorted, OnGridPoints, WithSpecials, Count };
 
 std::vector<double> makeGrid(GridKind kind, int m, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> u(-5.0, 5.0);
@@ -174,6 +174,9 @@ std::vector<double> makeQueries(QueryKind kind, std::size_t n, const std::vector
       x.front() = -inf;
       for (std::size_t i = n - std::min<std::size_t>(n, 1 + rng() % 40); i < n; ++i) x[i] = inf;
       for (int t = 0; t < 3; ++t) x[rng() % n] = nan;
+      break;
+    case QueryKind::RandomThenSorted:  // sorted queries after many groups placed by halving
+      sortFinite(x.begin() + n / 2, x.end());
       break;
     case QueryKind::OnGridPoints:
       for (double& v : x) v = g[rng() % g.size()];
@@ -255,6 +258,26 @@ TEST(GridbracketFastSearch, SortedGroupsWalkOnAndJumpFarAhead) {
   const auto expected = reference::gridbracket(x, grid);
   Results r(x.size());
   gridbracket::bracketOrdered(x.data(), x.size(), grid.data(), 200, r.out());
+  EXPECT_TRUE(sameAsReference(r, expected));
+}
+
+TEST(GridbracketFastSearch, GroupsAfterManyHalvedOnesUseTheLatestInterval) {
+  // After 8 groups placed by halving only every 8th group is tested for a
+  // run; the interval such a test uses must be that of the query just before
+  // (here in [50, 51)), not that of the last group tested (in [10, 11)).
+  const int lanes = gridbracket::kLanes;
+  std::vector<double> grid(100);
+  for (int i = 0; i < 100; ++i) grid[i] = i;
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(0.0, 100.0);
+  std::vector<double> x(17 * lanes);
+  for (double& v : x) v = u(rng);
+  x[9 * lanes - 1] = 10.5;   // last query of the 9th group, tested
+  x[16 * lanes - 1] = 50.5;  // last query of the 16th group, not tested
+  for (int j = 0; j < lanes; ++j) x[16 * lanes + j] = 10.25 + 0.01 * j;
+  const auto expected = reference::gridbracket(x, grid);
+  Results r(x.size());
+  gridbracket::bracketOrdered(x.data(), x.size(), grid.data(), 100, r.out());
   EXPECT_TRUE(sameAsReference(r, expected));
 }
 
