@@ -76,8 +76,13 @@ void ringsmoothSums(benchmark::State& st, int n, int p) {
 }  // namespace
 
 void registerRingsmooth() {
-  for (int n : {12, 52, 365, 1000, 2000}) {
-    const int p = 2000000 / (n * 10) + 1;
+  // About 2e6 periods per call, and one call of 3e6 whose work is long
+  // against starting the threads (about 20 ms on one core).
+  const struct {
+    int n, p;
+  } cases[] = {{12, 16667}, {52, 3847}, {365, 548}, {1000, 201}, {2000, 101}, {365, 8000}};
+  for (const auto& cs : cases) {
+    const int n = cs.n, p = cs.p;
     const std::string c = "ringsmooth n=" + std::to_string(n) + " p=" + std::to_string(p);
     add(c + " | reference", [=](benchmark::State& st) { ringsmoothReference(st, n, p); });
     add(c + " | fast", [=](benchmark::State& st) { ringsmoothFast(st, n, p, false); });

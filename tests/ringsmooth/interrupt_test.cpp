@@ -77,7 +77,9 @@ TEST(RingsmoothInterrupt, EveryPollEndsTheCallWithNothingAssigned) {
         EXPECT_TRUE(out.warnings.empty());
         EXPECT_EQ(out.printed, "");
         // It stops at the poll that saw Ctrl-C.
-        if (!g.threaded) EXPECT_EQ(out.interruptPolls, k);
+        if (!g.threaded) {
+          EXPECT_EQ(out.interruptPolls, k);
+        }
       }
       // The switch holds for one call: the next runs to its end, with the same bits.
       const auto again = standin::call(g.fn, 3, {Y.get(), R.get()});
