@@ -6,14 +6,17 @@ function bench_gridbracket(quick)
   %
   %   octave-cli --eval "addpath('build/mex'); addpath('build/bench-mex'); addpath('bench'); bench_gridbracket"
   %
-  % "host" is the time Octave takes to create two 1-by-N results and hand
-  % them back (zeros(1, N) twice, then a copy of each): the part of a call
-  % that no plug-in code can run on more threads.
+  % "least" is a call of N queries that does the least work there is (all in
+  % the one interval of a 2-point grid: the streaming pass of the C++
+  % benchmark, under a millisecond for 10^6 queries): what remains is Octave's
+  % own handling of the call, mostly creating the two 1-by-N results and
+  % taking them over, the part that no thread of the plug-in can take on.
   if nargin < 1, quick = false; end
   N = 1e6; reps = 9;
   if quick, N = 1e5; reps = 3; end
-  printf('%-28s %9s %9s %9s %9s %9s | %8s %8s %8s %6s\n', 'case', 'plug-in', 'lookup', 'ref', 'threads', 'host', ...
+  printf('%-28s %9s %9s %9s %9s %9s | %8s %8s %8s %6s\n', 'case', 'plug-in', 'lookup', 'ref', 'threads', 'least', ...
          'vs look', 'vs ref', 'threads', 'same');
+  z = zeros(1, N);
   for m = [10 100 1000]
     for sorted = [false true]
       rand('seed', 1);
@@ -27,7 +30,7 @@ function bench_gridbracket(quick)
       same = same_bits(i1, i3) && same_bits(w1, w3) && same_bits(i1, i4) && same_bits(w1, w4) && isequal(i1, i2);
       t = [time_of(@() gridbracket(x, grid), reps), time_of(@() lookup_weights(x, grid), reps), ...
            time_of(@() gridbracket_ref(x, grid), max(1, round(reps / 3))), time_of(@() gridbracket_mt(x, grid), reps), ...
-           time_of(@() host_part(N), reps)];
+           time_of(@() gridbracket(z, [-1 1]), reps)];
       names = {'random', 'sorted'};
       printf('%-28s %8.2fms %8.2fms %8.2fms %8.2fms %8.2fms | %8.1f %8.1f %8.1f %6d\n', ...
              sprintf('m=%d N=%g %s', m, N, names{sorted + 1}), 1000 * t, t(2) / t(1), t(3) / t(1), t(1) / t(4), same);
@@ -39,11 +42,6 @@ function [idx, w] = lookup_weights(x, grid)
   m = numel(grid);
   idx = min(max(lookup(grid, x), 1), m - 1);
   w = 1 - (x - grid(idx)) ./ (grid(idx + 1) - grid(idx));
-end
-
-function [a, b] = host_part(N)
-  a = zeros(1, N); b = zeros(1, N);
-  a(1) = 1; b(1) = 1;   % a write forces Octave to hold its own copy, as it does with a MEX file's results
 end
 
 function t = time_of(f, reps)

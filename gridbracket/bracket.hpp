@@ -20,11 +20,18 @@
 
 #include "common/ordered.hpp"
 
+// Two lanes at a time with SSE2 on x86-64; any other processor (or a build
+// that defines RINGTOOLS_GRIDBRACKET_SSE2=0, as one test program does) runs
+// the scalar loops, which give the same bits.
+#ifndef RINGTOOLS_GRIDBRACKET_SSE2
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
 #define RINGTOOLS_GRIDBRACKET_SSE2 1
 #else
 #define RINGTOOLS_GRIDBRACKET_SSE2 0
+#endif
+#endif
+#if RINGTOOLS_GRIDBRACKET_SSE2
+#include <emmintrin.h>
 #endif
 
 namespace gridbracket {

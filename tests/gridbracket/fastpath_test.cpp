@@ -17,8 +17,10 @@
 #include "gridbracket/reference.hpp"
 #include "standin.hpp"
 
+#if !GRIDBRACKET_KERNELS_ONLY
 // The same gateway compiled with RINGTOOLS_THREADS=1 (see CMakeLists.txt).
 extern "C" void mexFunction_gridbracket_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+#endif
 
 namespace {
 
@@ -298,6 +300,7 @@ TEST(GridbracketFastSearch, AnyResultMayBeLeftOut) {
   }
 }
 
+#if !GRIDBRACKET_KERNELS_ONLY
 // The threaded build splits the queries into chunks; each chunk's blocks choose
 // their search afresh, and no host function may be called from a worker.
 TEST(GridbracketThreads, SameBitsAsTheReferenceAndNoHostCallOffTheCallingThread) {
@@ -332,5 +335,7 @@ TEST(GridbracketThreads, SameBitsAsTheReferenceAndNoHostCallOffTheCallingThread)
     }
   }
 }
+
+#endif
 
 }  // namespace
