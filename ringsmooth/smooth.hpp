@@ -113,6 +113,52 @@ inline void rollSideBySide(const double* X, double R, int length, const int* s, 
   }
 }
 
+// sumsSideBySide<B> with a chain of other work woven in: before every second
+// term, step() is called, up to `steps` times; returns how many times it was.
+// The sums need nothing from the steps and the steps nothing from the sums,
+// so the adders work on both while each chain keeps its own order.
+template <int B, class Step>
+inline int sumsBesideSteps(int n, int T, const double* X, const double* W, const int* s, double* S, int steps,
+                           Step& step) {
+  double acc[B];
+  int off[B], wrap[B];
+  RINGSMOOTH_UNROLL
+  for (int j = 0; j < B; ++j) {
+    acc[j] = 0.0;
+    off[j] = s[j];
+    wrap[j] = n - s[j];
+  }
+  int taken = 0;
+  int i = 0;
+  while (i < T) {
+    int stop = T;
+    for (int j = 0; j < B; ++j)
+      if (wrap[j] > i && wrap[j] < stop) stop = wrap[j];
+    for (; i + 2 <= stop; i += 2) {
+      if (taken < steps) {
+        step();
+        ++taken;
+      }
+      const double w0 = W[i], w1 = W[i + 1];
+      RINGSMOOTH_UNROLL
+      for (int j = 0; j < B; ++j) acc[j] = acc[j] + w0 * X[off[j] + i];
+      RINGSMOOTH_UNROLL
+      for (int j = 0; j < B; ++j) acc[j] = acc[j] + w1 * X[off[j] + i + 1];
+    }
+    if (i < stop) {  // one term left before a walk wraps, or before the end
+      const double w0 = W[i];
+      RINGSMOOTH_UNROLL
+      for (int j = 0; j < B; ++j) acc[j] = acc[j] + w0 * X[off[j] + i];
+      ++i;
+    }
+    for (int j = 0; j < B; ++j)
+      if (wrap[j] == i) off[j] -= n;
+  }
+  RINGSMOOTH_UNROLL
+  for (int j = 0; j < B; ++j) S[j] = acc[j];
+  return taken;
+}
+
 // Lanes used for `count` independent items: the smallest of 1, 2, 4 and
 // kBatch that holds them (a lane left over repeats item 0, and is dropped).
 inline int lanesFor(int count) { return count <= 2 ? count : (count <= 4 ? 4 : kBatch); }
@@ -206,36 +252,67 @@ inline double peakValue(int n, const double* X, const double* W, double R, int* 
 // Asks `stop` (when given) before each group of steps and ends early, A unfinished, once it is requested.
 inline void smoothPath(int n, const double* X, int k, const double* W, double R, double* A, common::Stop* stop) {
   A[k] = 0.0;
-  int a = k + 1 == n ? 0 : k + 1;
-  const double z = (1.0 - 1.0 / R) * R;
-  double d = 0.0;
-  double held = 0.0;  // A[q], the assets at the start of the step, kept out of memory
-  // Step i starts from position q = k + i (round the ring); the values of the
-  // income ahead at the steps 0, 80, 160, ... are summed kBatch at a time.
-  const int steps = n - 1;
-  for (int first = 0; first < steps; first += kConsumptionEvery * kBatch) {
-    if (stop != nullptr && stop->requested()) break;
-    int s[kBatch];
-    double ahead[kBatch];
+  const int steps = n - 1;  // step i starts from position k + i (round the ring)
+  if (steps == 0) return;
+  const int T = n < kTermCap ? n : kTermCap;
+  const double turn = 1.0 - W[n - 1] / R;
+  const double rate = 1.0 - 1.0 / R;
+  const double z = rate * R;
+  // The steps 0, 80, 160, ... recompute consumption from the value of the
+  // income ahead; kBatch of them make a group of 640 steps. A group's values
+  // are summed side by side while the path runs through the group before.
+  constexpr int kGroup = kConsumptionEvery * kBatch;
+  double ahead[kBatch];  // the values of the income ahead at this group's recomputations
+  auto startsOf = [&](int first, int* s) {
     int count = 0;
     while (count < kBatch && steps - first > count * kConsumptionEvery) {
       const int i = first + count * kConsumptionEvery;
       s[count++] = i < n - k ? k + i : k + i - n;
     }
-    perpetualValues(n, X, W, R, s, count, ahead);
-    const int last = steps - first < kConsumptionEvery * kBatch ? steps : first + kConsumptionEvery * kBatch;
-    for (int i = first; i < last; ++i) {
-      const int q = a == 0 ? n - 1 : a - 1;
-      if (i % kConsumptionEvery == 0) {
-        // The consumption that the wealth at q (assets plus the value of income
-        // ahead) supports forever; it stays in force until the next recomputation.
-        const double e = ahead[(i - first) / kConsumptionEvery];
-        d = (1.0 - 1.0 / R) * e + z * held;
-      }
-      held = R * held + X[q] - d;
-      A[a] = held;
-      if (++a == n) a = 0;
+    return count;
+  };
+  int s[kBatch] = {};
+  perpetualValues(n, X, W, R, s, startsOf(0, s), ahead);
+
+  int a = k + 1 == n ? 0 : k + 1;  // the position being written
+  int i = 0;                       // the step being taken
+  double d = 0.0;
+  double held = 0.0;  // the assets at the start of step i, kept out of memory
+  int first = 0;
+  auto step = [&]() {
+    const int q = a == 0 ? n - 1 : a - 1;
+    if (i % kConsumptionEvery == 0) {
+      // The consumption that the wealth at q (assets plus the value of income
+      // ahead) supports forever; it stays in force until the next recomputation.
+      d = rate * ahead[(i - first) / kConsumptionEvery] + z * held;
     }
+    held = R * held + X[q] - d;
+    A[a] = held;
+    if (++a == n) a = 0;
+    ++i;
+  };
+  for (; first < steps; first += kGroup) {
+    if (stop != nullptr && stop->requested()) break;
+    const int last = steps - first < kGroup ? steps : first + kGroup;
+    double next[kBatch];
+    const int count = last < steps ? startsOf(last, s) : 0;
+    if (count > 0) {
+      // Lanes left over repeat the first start; what they sum is dropped.
+      const int lanes = detail::lanesFor(count);
+      for (int j = count; j < lanes; ++j) s[j] = s[0];
+      double S[kBatch];
+      if (lanes == 1)
+        detail::sumsBesideSteps<1>(n, T, X, W, s, S, last - first, step);
+      else if (lanes == 2)
+        detail::sumsBesideSteps<2>(n, T, X, W, s, S, last - first, step);
+      else if (lanes == 4)
+        detail::sumsBesideSteps<4>(n, T, X, W, s, S, last - first, step);
+      else
+        detail::sumsBesideSteps<kBatch>(n, T, X, W, s, S, last - first, step);
+      for (int j = 0; j < count; ++j) next[j] = S[j] / turn;
+    }
+    while (i < last) step();
+    for (int j = 0; j < count; ++j) ahead[j] = next[j];
   }
 }
 
