@@ -1,101 +1,257 @@
-// One agent's consumption from the first-order condition
+// The consumption of an agent from the first-order condition
 //   c^-sigma = bR * sum_j P(s, j) * c'_j(cash - c)^-sigma,
-// with next-period consumption c'_j read by linear interpolation from a table on
-// an asset grid, found by bisection.
+// with next-period consumption c'_j read by linear interpolation from a table
+// on an asset grid, found by at most 100 bisections. Agents are solved a few
+// at a time so that the pow calls of different agents, which do not depend on
+// one another, run back to back instead of each waiting for the last.
 #ifndef RINGTOOLS_FOCBISECT_BISECT_HPP
 #define RINGTOOLS_FOCBISECT_BISECT_HPP
 
+#include "common/fp.hpp"  // first: no contraction of a*b + c into one rounding
+
 #include <cmath>
 #include <cstddef>
+#include <vector>
+
+#include "common/interrupt.hpp"
+#include "common/ordered.hpp"
 
 namespace focbisect {
 
-// Left end l in 0..m-2 (m >= 2) of the grid interval used for x: the first l with x <= grid[l+1], else m-2.
+constexpr int kMaxSteps = 100;       // bisections per agent at most
+constexpr double kTolerance = 1e-6;  // converged once |c^-sigma - rhs| is below this (absolute)
+
+// What every agent of a call shares.
+struct Economy {
+  const double* Cn = nullptr;    // ns-by-m next-period consumption, column-major: state j at grid point l is Cn[j + l*ns]
+  const double* grid = nullptr;  // m asset grid points
+  const double* P = nullptr;     // ns-by-ns transitions, column-major: from s to j is P[s + j*ns]
+  int ns = 0;                    // income states, >= 1
+  int m = 0;                     // grid points, >= 2
+  double bR = 0.0;               // beta * (1 + r)
+  double sigma = 0.0;            // marginal utility is c^-sigma
+};
+
+// The population, N agents; element i of each array belongs to agent i.
+struct Agents {
+  const double* lo = nullptr;           // lower end of the bracket
+  const double* hi = nullptr;           // upper end
+  const unsigned char* held = nullptr;  // 1: held at the borrowing limit (consumes cash); null: nobody is
+  const double* state = nullptr;        // income state, 1-based, truncated toward zero; not read when held
+  const double* cash = nullptr;         // cash on hand
+  std::size_t n = 0;
+};
+
+// Where the results go; either pointer may be null (not wanted).
+struct Results {
+  double* c = nullptr;      // consumption
+  double* resid = nullptr;  // 0 when converged, else |imbalance| after 100 steps; -1 when held
+};
+
+// Left end l in 0..m-2 (m >= 2) of the grid interval used for x: the first l
+// with x <= grid[l+1], else m-2. Strict: x on grid[l+1] stays in interval l
+// with weight 0; a NaN x stops at 0. Works on any grid.
 inline int bracketBelow(double x, const double* grid, int m) {
   int l = 0;
-  // Strict: x on grid[l+1] stays in interval l with weight 0; a NaN x stops at 0.
   while (l < m - 2 && grid[l + 1] < x) ++l;
   return l;
 }
 
-// Whether grid[0..m-1] is non-decreasing and holds no NaN (one pass). On such
-// a grid "grid[l+1] < x" is true up to some l and false from there on, so the
-// interval bracketBelow scans for is also found by halving.
-inline bool isOrdered(const double* grid, int m) {
-  for (int i = 0; i < m; ++i) {
-    if (std::isnan(grid[i]) || (i > 0 && grid[i] < grid[i - 1])) return false;
+// Whether l is bracketBelow(x, grid, m) on an ordered grid (common::isOrdered):
+// there the answer is the number of inner points grid[1..m-2] below x, the one
+// l with grid[l] < x (or l = 0) and not grid[l+1] < x (or l = m-2).
+inline bool isBracketOf(double x, const double* grid, int m, int l) {
+  return (l == 0 || grid[l] < x) && (l == m - 2 || !(grid[l + 1] < x));
+}
+
+// Scratch of one thread: the agents in flight ("lanes"), each field an array
+// over the lanes, so that every stage of a step runs for all lanes in one
+// short loop of independent operations.
+class Lanes {
+ public:
+  // Agents in flight at once: enough to keep pow busy, few enough to stay in L1.
+  static constexpr int kWidth = 8;
+
+  explicit Lanes(int ns)
+      : rows_(static_cast<std::size_t>(ns) + 1), base_(rows_ * kWidth), power_(rows_ * kWidth) {
+    for (int k = 0; k < kWidth; ++k) {  // a lane never loaded still reads inside the grid
+      end[0][k] = end[1][k] = cash[k] = 0.0;
+      l[k] = 0;
+    }
+  }
+
+ private:
+  template <bool Ordered>
+  friend bool bisectAgents(const Economy&, const Agents&, std::size_t, std::size_t, const Results&, Lanes&,
+                           common::Stop&);
+
+  void move(int from, int to) {
+    agent[to] = agent[from];
+    end[0][to] = end[0][from];
+    end[1][to] = end[1][from];
+    cash[to] = cash[from];
+    fromS[to] = fromS[from];
+    step[to] = step[from];
+    bound[0][to] = bound[0][from];
+    bound[1][to] = bound[1][from];
+    l[to] = l[from];
+  }
+
+  std::size_t rows_;
+  // Pow arguments and their powers, row j over the lanes at j*kWidth: the
+  // next-period consumption in state j, and in row ns the midpoint c.
+  std::vector<double> base_, power_;
+  std::size_t agent[kWidth];
+  // The bracket: end[0] = lo, end[1] = hi. A step stores its midpoint into
+  // end[rhs > u], so that which end moves is an address, not a branch.
+  double end[2][kWidth];
+  double cash[kWidth];                       // cash on hand
+  double c[kWidth], x[kWidth], rhs[kWidth];  // this step's midpoint, assets carried, right-hand side
+  const double* fromS[kWidth];               // row s of P
+  int step[kWidth];                          // steps taken so far
+  // The interval of the next x is known to lie in [bound[1], bound[0]]: a
+  // step that lowers c raises x, so its interval becomes the lower bound.
+  int bound[2][kWidth];
+  int l[kWidth];  // the interval of this step's x
+};
+
+// Bounds at most this far apart: walk from the last interval instead of
+// halving (measured: as quick on short grids, 5-10% quicker on long ones).
+constexpr int kWalkUpTo = 2;
+
+// After this many pow calls on one thread the stop flag is asked again
+// (about 0.1 ms of work).
+constexpr std::size_t kPollEvery = 4096;
+
+// Agents [begin, end): consumption and imbalance into `out`, exactly as one
+// agent at a time would give them (see tests/focbisect/reference.hpp):
+//   c = (lo + hi)/2, x = cash - c, l = interval of x, w = 1 - (x - grid[l]) / (grid[l+1] - grid[l])
+//   clamped to [0, 1], c'_j = w*Cn(j,l) + (1-w)*Cn(j,l+1), rhs = sum_j (bR * c'_j^-sigma) * P(s,j) in
+//   order of j, u = c^-sigma; rhs > u: hi = c, else lo = c; done once 1e-6 > |u - rhs|.
+// Ordered (the grid passed common::isOrdered): the interval is found by
+// halving between the intervals of earlier midpoints that bound it, and
+// checked; otherwise by the scan. Returns false, unfinished, when `stop` was
+// requested.
+template <bool Ordered>
+bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::size_t end, const Results& out,
+                  Lanes& L, common::Stop& stop) {
+  constexpr int W = Lanes::kWidth;
+  const std::size_t ns = static_cast<std::size_t>(e.ns);
+  const int m = e.m, top = e.m - 2;
+  const double* grid = e.grid;
+  const double bR = e.bR, negSigma = -e.sigma;
+  double* base = L.base_.data();
+  double* power = L.power_.data();
+  double* const baseC = base + ns * W;  // row ns: the midpoints
+  const double* const powerC = power + ns * W;
+  std::size_t next = begin, sincePoll = 0;
+
+  // Puts the next agent that needs a bisection into lane k; held agents are done on the way.
+  auto load = [&](int k) {
+    for (; next < end; ++next) {
+      const std::size_t i = next;
+      if (a.held != nullptr && a.held[i] != 0) {
+        if (out.c) out.c[i] = a.cash[i];  // at the borrowing limit: consume all cash on hand
+        if (out.resid) out.resid[i] = -1.0;
+        continue;
+      }
+      L.agent[k] = i;
+      L.end[0][k] = a.lo[i];
+      L.end[1][k] = a.hi[i];
+      L.cash[k] = a.cash[i];
+      L.fromS[k] = e.P + static_cast<int>(a.state[i] - 1.0);
+      L.step[k] = 0;
+      L.bound[1][k] = 0;
+      L.bound[0][k] = top;
+      L.l[k] = 0;
+      ++next;
+      return true;
+    }
+    return false;
+  };
+
+  int active = 0;
+  while (active < W && load(active)) ++active;
+  while (active > 0) {
+    const int A = active;
+    // Loops over all W lanes do arithmetic only (lanes past A hold finished
+    // agents' values, never stored anywhere), so that they may run side by side.
+    for (int k = 0; k < W; ++k) {
+      L.c[k] = 0.5 * (L.end[0][k] + L.end[1][k]);
+      L.x[k] = L.cash[k] - L.c[k];
+    }
+    for (int k = 0; k < A; ++k) {
+      const double x = L.x[k];
+      int l;
+      if (Ordered) {
+        const int la = L.bound[1][k], lb = L.bound[0][k];
+        if (lb - la > kWalkUpTo) {
+          l = la + common::countBelow(x, grid + 1 + la, lb - la);
+          if (!isBracketOf(x, grid, m, l)) l = common::countBelow(x, grid + 1, top);  // the bounds did not hold
+        } else {
+          // Late steps move x by less than a grid interval: walk from the
+          // last interval, which on an ordered grid ends where the scan does.
+          l = L.l[k];
+          while (l < top && grid[l + 1] < x) ++l;
+          while (l > 0 && !(grid[l] < x)) --l;
+        }
+      } else {
+        l = bracketBelow(x, grid, m);
+      }
+      L.l[k] = l;
+    }
+    double gl[W], gr[W], weight[W];
+    for (int k = 0; k < W; ++k) {
+      gl[k] = grid[L.l[k]];
+      gr[k] = grid[L.l[k] + 1];
+    }
+    for (int k = 0; k < W; ++k) {
+      const double w = 1.0 - (L.x[k] - gl[k]) / (gr[k] - gl[k]);
+      // No extrapolation: off the grid the end point's consumption is used. A NaN w stays NaN.
+      weight[k] = 0.0 > w ? 0.0 : (1.0 < w ? 1.0 : w);
+    }
+    for (int k = 0; k < A; ++k) {
+      const double w = weight[k];
+      const double* left = e.Cn + static_cast<std::size_t>(L.l[k]) * ns;
+      const double* right = left + ns;
+      for (std::size_t j = 0; j < ns; ++j) base[j * W + k] = w * left[j] + (1.0 - w) * right[j];
+      baseC[k] = L.c[k];
+    }
+    // The pow calls of all lanes, independent of one another.
+    for (std::size_t j = 0; j <= ns; ++j)
+      for (int k = 0; k < A; ++k) power[j * W + k] = std::pow(base[j * W + k], negSigma);
+    for (int k = 0; k < A; ++k) {
+      const double* fromS = L.fromS[k];
+      double rhs = 0.0;
+      for (std::size_t j = 0; j < ns; ++j) rhs = rhs + (bR * power[j * W + k]) * fromS[j * ns];
+      L.rhs[k] = rhs;
+    }
+    // Tomorrow valued above today means today's c is too high (hi = c);
+    // otherwise, NaN included, lo = c. The next midpoint lies between c and
+    // the end that stays, so its interval lies on that side of this one
+    // (checked when used). Stores to a computed address, not branches: which
+    // way a step goes is a coin toss.
+    for (int k = 0; k < A; ++k) {
+      const int down = L.rhs[k] > powerC[k] ? 1 : 0;
+      L.end[down][k] = L.c[k];
+      L.bound[down][k] = L.l[k];
+    }
+    // A finished lane takes the next agent, or the last lane's place.
+    for (int k = A - 1; k >= 0; --k) {
+      const double gap = std::fabs(powerC[k] - L.rhs[k]);
+      const int done = 1e-6 > gap ? 1 : 0;
+      if (done == 0 && ++L.step[k] < kMaxSteps) continue;
+      if (out.c) out.c[L.agent[k]] = L.c[k];  // the last midpoint, not the bracket as updated
+      if (out.resid) out.resid[L.agent[k]] = (1 - done) * gap;
+      if (!load(k) && k != --active) L.move(active, k);
+    }
+    sincePoll += static_cast<std::size_t>(A) * (ns + 1);
+    if (sincePoll >= kPollEvery) {
+      sincePoll = 0;
+      if (stop.requested()) return false;
+    }
   }
   return true;
-}
-
-// bracketBelow(x, grid, m) for an ordered grid (isOrdered): the number of inner
-// points grid[1..m-2] below x, by branch-free halving; a NaN x is above none.
-inline int bracketBelowOrdered(double x, const double* grid, int m) {
-  const double* base = grid + 1;
-  int len = m - 2;
-  if (len <= 0) return 0;
-  // Invariant: inner points before base are below x; those from base + len are not.
-  while (len > 1) {
-    const int half = len / 2;
-    base = base[half] < x ? base + half : base;
-    len -= half;
-  }
-  return static_cast<int>(base - (grid + 1)) + (*base < x ? 1 : 0);
-}
-
-// The bisection of bisectConsumption with the interval search given by `bracket`,
-// a function (x, grid, m) -> l that returns what bracketBelow returns.
-template <class Bracket>
-inline double bisectWith(Bracket bracket, double lo, double hi, const double* Cn, const double* grid, int s,
-                         const double* P, int ns, int m, double cash, double bR, double sigma, double* resid) {
-  // Tables are indexed in size_t: ns*m may exceed int where the table itself fits in memory.
-  const std::size_t rows = static_cast<std::size_t>(ns);
-  const double* fromS = P + s;  // row s of P; column j is rows further on
-  int done = 0;
-  double c = 0.0, u = 0.0, rhs = 0.0;
-  for (int iteration = 1; done == 0 && iteration <= 100; ++iteration) {
-    c = 0.5 * (lo + hi);
-    const double x = cash - c;
-    const int l = bracket(x, grid, m);
-    double w = 1.0 - (x - grid[l]) / (grid[l + 1] - grid[l]);
-    // No extrapolation: off the grid the end point's consumption is used. A NaN w stays NaN.
-    if (0.0 > w) {
-      w = 0.0;
-    } else if (1.0 < w) {
-      w = 1.0;
-    }
-    const double* left = Cn + static_cast<std::size_t>(l) * rows;
-    const double* right = left + rows;
-    rhs = 0.0;
-    for (int j = 0; j < ns; ++j) {
-      const double next = w * left[j] + (1.0 - w) * right[j];
-      rhs = rhs + (bR * std::pow(next, -sigma)) * fromS[static_cast<std::size_t>(j) * rows];
-    }
-    u = std::pow(c, -sigma);
-    // Tomorrow valued above today means today's c is too high. NaN moves lo up.
-    if (rhs > u) {
-      hi = c;
-    } else {
-      lo = c;
-    }
-    if (1e-6 > std::fabs(u - rhs)) done = 1;
-  }
-  *resid = (1 - done) * std::fabs(u - rhs);
-  return c;
-}
-
-// Consumption in [lo, hi] meeting the condition above by at most 100 bisections (the last midpoint); *resid = imbalance
-// left, 0 once below 1e-6.
-inline double bisectConsumption(double lo, double hi, const double* Cn, const double* grid, int s, const double* P,
-                                int ns, int m, double cash, double bR, double sigma, double* resid) {
-  return bisectWith(bracketBelow, lo, hi, Cn, grid, s, P, ns, m, cash, bR, sigma, resid);
-}
-
-// bisectConsumption for an ordered grid (isOrdered): the same c and *resid.
-inline double bisectConsumptionOrdered(double lo, double hi, const double* Cn, const double* grid, int s,
-                                       const double* P, int ns, int m, double cash, double bR, double sigma,
-                                       double* resid) {
-  return bisectWith(bracketBelowOrdered, lo, hi, Cn, grid, s, P, ns, m, cash, bR, sigma, resid);
 }
 
 }  // namespace focbisect

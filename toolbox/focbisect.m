@@ -11,25 +11,30 @@
 %   assets x, interpolated linearly on grid. An agent flagged as held consumes
 %   all of its cash on hand.
 %
-%   Inputs (N = number of agents)
-%     lo     N lower ends of the consumption brackets (real double). N is its
-%            number of columns, or of rows when it has one column, so a row
-%            and a column vector both work.
-%     hi     N upper ends of the brackets (real double).
+%   Inputs (N = numel(lo), the number of agents)
+%     lo     N lower ends of the consumption brackets (real double vector, a
+%            row or a column).
+%     hi     N upper ends of the brackets.
 %     held   N flags: held at the borrowing limit when the element is > 0.
 %            Any real, full logical or numeric class, read by value (a uint8
 %            200 or a double 1 is held; 0, negative values and NaN are not).
 %     Cnext  ns-by-m table of next-period consumption (real double):
-%            Cnext(j, l) for income state j at grid point l.
-%     grid   m asset grid points in increasing order (the order is not checked).
+%            Cnext(j, l) for income state j at grid point l; rows are states,
+%            columns grid points. A vector of ns*m elements in that
+%            column-major order is accepted too.
+%     grid   m asset grid points in increasing order (vector). An unordered
+%            grid is accepted and searched point by point from grid(1).
 %     state  N income states, 1 .. ns, truncated toward zero (2.7 is state 2).
 %     P      ns-by-ns transition matrix: P(s, j) from state s to state j.
-%     cash   N amounts of cash on hand (real double).
-%     par    [ns, m, beta, r, sigma]: ns and m are truncated toward zero;
-%            further elements are ignored.
-%   Per-agent inputs may be rows, columns or matrices: their first N elements
-%   in storage order are used. The sizes of Cnext, grid and P come from par;
-%   only the first ns*m, m and ns*ns elements are used.
+%     cash   N amounts of cash on hand.
+%     par    [ns m beta r sigma]: ns and m are truncated toward zero (each
+%            from its least value, 1 and 2, to at most 2147483646); further
+%            elements are ignored. r is the NET interest rate: the factor is
+%            beta*(1+r). (ringpath and ringsmooth take the gross factor
+%            R = 1 + r.)
+%   lo, hi, held, state and cash are vectors of exactly N elements each,
+%   rows or columns alike; grid has exactly m = par(2) elements, Cnext
+%   ns*m and P is ns-by-ns, with ns = par(1).
 %
 %   Results (1-by-N doubles)
 %     c      consumption of each agent.
@@ -40,15 +45,33 @@
 %   Conventions
 %     - Each step takes the midpoint c = (lo + hi)/2; when the right-hand side
 %       exceeds c^(-sigma), c is too high and hi moves to c, otherwise lo does.
-%       The result is the midpoint of the last step.
+%       The result is the midpoint of the last step; at most 100 steps run.
 %     - Assets x = cash - c on an inner grid point use the interval to its left
-%       with weight 0. Below grid(1) the values at grid(1) are used, above
-%       grid(m) those at grid(m): there is no extrapolation.
+%       with weight 0. Beyond the grid's ends the table is CLAMPED: below
+%       grid(1) the values at grid(1) are used, above grid(m) those at
+%       grid(m). (gridbracket, by contrast, extrapolates beyond the ends.)
 %     - lo = hi returns lo (with its imbalance unless lo already meets the
 %       condition). A bracket without a root runs all 100 steps.
 %     - A held agent's lo, hi and state are not read. N = 0 gives 1-by-0 results.
+%     - Cost: at most 100 steps per agent, each with ns + 1 calls of pow and a
+%       search of the grid of about log2(m) comparisons, so O(N * 100 *
+%       (ns + log m)) in all. Ctrl-C ends a long call (focbisect:interrupted,
+%       no result assigned).
 %     - Built with cmake -DRINGTOOLS_THREADS=ON, independent agents run on
 %       several threads; the results are the same to the last bit.
+%
+%   Units and limits
+%     The tolerance 1e-6 is ABSOLUTE, on the Euler residual in units of
+%     marginal utility c^(-sigma), so the results depend on the units of
+%     income. Measured in units 1000 times smaller (income, cash, grid and
+%     table 1000 times larger), marginal utility is 10^6 times smaller with
+%     sigma = 2, and the bisection stops too early: in the example
+%         focbisect(10, 1000, false, [500 900; 700 1100], [0 2000], 1, ...
+%                   [.9 .1; .2 .8], 1000, [2 2 .95 .04 2])
+%     returns 628.75 with resid 0 after 3 steps, while the same problem in
+%     thousands, focbisect(0.01, 1, false, [.5 .9; .7 1.1], [0 2], 1, ...),
+%     gives 0.5975, that is 597.5: 5% off. Measure income so that its mean
+%     is about 1.
 %
 %   Errors (identifier: reason)
 %     focbisect:nrhs   "Nine input arguments required."
@@ -56,12 +79,16 @@
 %     focbisect:class  an input other than held is not a real, full double
 %                      array; held is complex, sparse, or neither logical nor
 %                      numeric.
-%     focbisect:size   lo has columns but no rows; hi, held, state or cash has
-%                      fewer than N elements; par fewer than 5; Cnext fewer than
-%                      ns*m, grid fewer than m, P fewer than ns*ns.
-%     focbisect:value  ns below 1 or m below 2 after truncation (or NaN, or too
-%                      large); the state of an agent not held outside 1 .. ns
-%                      (the message names the agent).
+%     focbisect:size   lo is not a vector; hi, held, state or cash is not a
+%                      vector of N elements; par has fewer than 5 elements;
+%                      Cnext is neither ns-by-m nor a vector of ns*m elements
+%                      (an m-by-ns table is named as such); grid does not have
+%                      m elements; P is not ns-by-ns. Each message names the
+%                      argument, its size and what par asks for.
+%     focbisect:value  ns below 1 or m below 2 after truncation (or NaN, or
+%                      above 2147483646); the state of an agent not held
+%                      outside 1 .. ns (the message names the agent).
+%     focbisect:interrupted  the user pressed Ctrl-C.
 %
 %   Example
 %     grid = 0:0.5:2;

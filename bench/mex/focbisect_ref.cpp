@@ -1,7 +1,8 @@
 // [c, resid] = focbisect_ref(lo, hi, held, Cnext, grid, state, P, cash, par):
-// the straightforward transcription of tests/focbisect/reference.hpp as a MEX
-// file, for the benchmarks only. Inputs are trusted: held is a logical array,
-// the others real doubles of the sizes focbisect expects.
+// the straightforward reference implementation of tests/focbisect/reference.hpp
+// as a MEX file, for the benchmarks and the in-Octave tests. Inputs are
+// trusted: held is a logical array, the others real doubles of the sizes
+// focbisect expects.
 #include <algorithm>
 #include <vector>
 

@@ -1,5 +1,5 @@
-// focbisect kernels: the interval search and the bisection on the first-order
-// condition, called directly.
+// focbisect kernels: the interval search, and the bisection on the
+// first-order condition for one agent at a time through the driver.
 #include "focbisect/bisect.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "focbisect/product.hpp"
 #include "focbisect/reference.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ struct WorkedEconomy {
       for (int j = 0; j < 2; ++j) Cn.push_back(0.5 + 0.4 * g + 0.2 * j);
   }
   double solve(double lo, double hi, int s, double cash, double* resid) const {
-    return focbisect::bisectConsumption(lo, hi, Cn.data(), grid.data(), s, P.data(), 2, 5, cash, bR, sigma, resid);
+    return product::bisectConsumption(lo, hi, Cn.data(), grid.data(), s, P.data(), 2, 5, cash, bR, sigma, resid);
   }
   double oracle(double lo, double hi, int s, double cash, double* resid) const {
     return reference::bisectConsumption(lo, hi, Cn, grid, s, P, 2, 5, cash, bR, sigma, *resid);
@@ -116,7 +117,7 @@ TEST(FocbisectBisectConsumption, NaNRunsAllIterationsAndLeavesANaNImbalance) {
   // From [-1, 0] every step halves the midpoint exactly: after k steps it is
   // -2^-k, so the result counts the steps.
   const double grid[] = {0, 1}, Cn[] = {nan, nan}, P[] = {1};
-  const double last = focbisect::bisectConsumption(-1, 0, Cn, grid, 0, P, 1, 2, 1, 1, 1, &resid);
+  const double last = product::bisectConsumption(-1, 0, Cn, grid, 0, P, 1, 2, 1, 1, 1, &resid);
   EXPECT_EQ(last, -std::ldexp(1.0, -100));
   EXPECT_TRUE(std::isnan(resid));
 }
@@ -145,7 +146,7 @@ TEST(FocbisectBisectConsumption, ClosedFormRootsShowTheClampAndTheFirstMidpoint)
     double resid = nan;
     const int m = static_cast<int>(c.grid.size());
     const double got =
-        focbisect::bisectConsumption(c.lo, c.hi, c.Cn.data(), c.grid.data(), 0, P, 1, m, c.cash, 1.0, 1.0, &resid);
+        product::bisectConsumption(c.lo, c.hi, c.Cn.data(), c.grid.data(), 0, P, 1, m, c.cash, 1.0, 1.0, &resid);
     EXPECT_EQ(got, c.c);
     EXPECT_TRUE(testbits::sameBits(resid, 0.0)) << resid;
   }

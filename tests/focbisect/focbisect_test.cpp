@@ -12,6 +12,7 @@
 #include "bits.hpp"
 #include "focbisect/reference.hpp"
 #include "gateways.hpp"
+#include "refusals.hpp"
 #include "standin.hpp"
 
 namespace {
@@ -106,22 +107,27 @@ TEST(FocbisectGateway, WorkedEconomyAsRowsOrColumns) {
   }
 }
 
-TEST(FocbisectGateway, MixedShapesAndAMatrixLoCountAgentsFromLo) {
+TEST(FocbisectGateway, MixedShapesGiveTheSameAgents) {
   // lo as a row, the others as columns: element i is agent i either way.
   Call c = workedEconomy();
   Built b = build(c);
   b.arrays[1] = standin::column(c.hi);
+  b.arrays[4] = standin::column(c.grid);
   b.arrays[5] = standin::column(c.state);
   b.arrays[7] = standin::column(c.cash);
   auto out = run(b);
   ASSERT_FALSE(out.failed) << out.message;
   const auto ref = expected(c, {false, false, false});
   EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));
-  // A 2-by-2 lo counts 2 agents (its columns) and uses its first 2 elements.
-  b.arrays[0] = standin::doubles(2, 2, {0.01, 0.01, 7, 7});
+  // The table as a vector of ns*m elements, in the same column-major order.
+  b.arrays[3] = standin::row(c.Cnext);
   out = run(b);
   ASSERT_FALSE(out.failed) << out.message;
-  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), {ref.c[0], ref.c[1]}));
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));
+  b.arrays[3] = standin::column(c.Cnext);
+  out = run(b);
+  ASSERT_FALSE(out.failed) << out.message;
+  EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));
 }
 
 TEST(FocbisectGateway, HeldAgentsConsumeTheirCashInEveryFlagClass) {
@@ -170,34 +176,21 @@ TEST(FocbisectGateway, HeldAgentsConsumeTheirCashInEveryFlagClass) {
   }
 }
 
-TEST(FocbisectGateway, SizesComeFromParTruncated) {
-  // A 2-by-6 table and a 6-point grid whose last column would change the
-  // agent beyond the grid: par(2) = 5.9 must use only the first 5 points.
+TEST(FocbisectGateway, CountsInParAndStatesAreTruncated) {
   Call five = workedEconomy();
-  Call wider = five;
-  wider.grid.push_back(3);
-  wider.Cnext.push_back(9);
-  wider.Cnext.push_back(9);
-  wider.par = {2.7, 5.9, 0.95, 0.04, 2, 123};  // further elements ignored
-  auto a = run(five), b = run(wider);
+  Call truncated = five;
+  truncated.par = {2.7, 5.9, 0.95, 0.04, 2, 123};  // further elements ignored
+  truncated.state = {1.99, 2.5, 2.999};           // a fractional state truncates to the same row
+  auto a = run(five), b = run(truncated);
   ASSERT_FALSE(a.failed || b.failed) << a.message << b.message;
   EXPECT_TRUE(bitsEqual(standin::values(b.result(0)), standin::values(a.result(0))));
   EXPECT_TRUE(bitsEqual(standin::values(b.result(1)), standin::values(a.result(1))));
-  wider.par[1] = 6;
-  auto six = run(wider);
-  ASSERT_FALSE(six.failed);
-  EXPECT_NE(standin::values(six.result(0))[2], standin::values(a.result(0))[2]);
-  // A fractional state truncates to the same row.
-  Call frac = five;
-  frac.state = {1.99, 2.5, 2.999};
-  auto f = run(frac);
-  ASSERT_FALSE(f.failed) << f.message;
-  EXPECT_TRUE(bitsEqual(standin::values(f.result(0)), standin::values(a.result(0))));
 }
 
 TEST(FocbisectGateway, NoAgentsGiveEmptyResults) {
-  // 1-by-0, 0-by-0 and 0-by-1 all count no agents; the per-agent inputs may be empty.
-  const std::size_t shapes[][2] = {{1, 0}, {0, 0}, {0, 1}};
+  // 1-by-0, 0-by-0, 0-by-1 and 0-by-3 all count no agents (N = numel(lo));
+  // the per-agent inputs are then empty too.
+  const std::size_t shapes[][2] = {{1, 0}, {0, 0}, {0, 1}, {0, 3}};
   for (const auto& shape : shapes) {
     Built b = build(workedEconomy());
     b.arrays[0] = standin::doubles(shape[0], shape[1]);
@@ -226,39 +219,32 @@ TEST(FocbisectGateway, ResultsOnlyForRequestedSlots) {
   }
 }
 
-struct BadCall {
-  const char* name;
-  int nlhs;
-  Built call;
-  const char* id;
-  const char* message;  // "" : only the identifier is checked
-};
-
-std::vector<BadCall> badCalls() {
+refusals::Table badCalls() {
   using namespace standin;
-  std::vector<BadCall> v;
+  refusals::Table v;
   // The worked economy with slot `slot` replaced.
   auto with = [](int slot, Array a) {
     Built b = build(workedEconomy());
     b.arrays[static_cast<std::size_t>(slot)] = std::move(a);
-    return b;
+    return std::move(b.arrays);
   };
   auto withPar = [&](std::vector<double> par) { return with(8, row(par)); };
   auto withState = [&](std::vector<double> s) { return with(5, row(s)); };
-  auto add = [&](const char* name, Built b, const char* id, const char* message, int nlhs = 2) {
-    v.push_back({name, nlhs, std::move(b), id, message});
+  auto add = [&](const char* name, std::vector<Array> in, const char* id, const char* message, int nlhs = 2) {
+    v.add(name, nlhs, std::move(in), id, message);
   };
-  Built eight = build(workedEconomy());
-  eight.arrays.pop_back();
+  auto eight = build(workedEconomy()).arrays;
+  eight.pop_back();
   add("eight inputs", std::move(eight), "focbisect:nrhs", "Nine input arguments required.");
-  Built ten = build(workedEconomy());
-  ten.arrays.push_back(scalar(1));
+  auto ten = build(workedEconomy()).arrays;
+  ten.push_back(scalar(1));
   add("ten inputs and three results", std::move(ten), "focbisect:nrhs", "Nine input arguments required.", 3);
-  add("three results", build(workedEconomy()), "focbisect:nlhs", "Too many output arguments.", 3);
+  add("three results", build(workedEconomy()).arrays, "focbisect:nlhs", "Too many output arguments.", 3);
 
   add("single lo", with(0, numeric(mxSINGLE_CLASS, 1, 3, {0.01, 0.01, 0.01})), "focbisect:class",
       "lo (argument 1) must be a real, full double array; got a single array.");
-  add("int32 hi", with(1, numeric(mxINT32_CLASS, 1, 3, {1, 1, 5})), "focbisect:class", "");
+  add("int32 hi", with(1, numeric(mxINT32_CLASS, 1, 3, {1, 1, 5})), "focbisect:class",
+      "hi (argument 2) must be a real, full double array; got an int32 array.");
   add("complex Cnext", with(3, complexDoubles(2, 5)), "focbisect:class",
       "Cnext (argument 4) must be a real, full double array; got a complex double array.");
   add("sparse grid", with(4, sparseDoubles(1, 5, 5)), "focbisect:class", "");
@@ -274,29 +260,63 @@ std::vector<BadCall> badCalls() {
   add("complex int8 held", with(2, Array(mxCreateNumericMatrix(1, 3, mxINT8_CLASS, mxCOMPLEX))), "focbisect:class", "");
   add("sparse held", with(2, sparseDoubles(1, 3, 1)), "focbisect:class", "");
 
-  add("lo with columns but no rows", with(0, doubles(0, 3)), "focbisect:size",
-      "lo (argument 1) has 3 columns but no rows; expected a row or column vector of agents.");
+  // Per-agent inputs: vectors of exactly N = numel(lo) elements.
+  add("lo a 3-by-2 matrix", with(0, doubles(3, 2)), "focbisect:size",
+      "lo (argument 1) is 3-by-2; expected a vector with one element per agent.");
+  add("lo 2-by-2 (once counted as 2 agents)", with(0, doubles(2, 2)), "focbisect:size", "");
+  add("lo 1-by-3-by-2", with(0, ndDoubles({1, 3, 2})), "focbisect:size",
+      "lo (argument 1) is 3-dimensional; expected a vector with one element per agent.");
+  add("lo with columns but no rows: N = 0", with(0, doubles(0, 3)), "focbisect:size",
+      "hi (argument 2) is 1-by-3; expected a vector of N = 0 elements, one per agent as in lo.");
   add("short hi", with(1, row({1, 1})), "focbisect:size",
-      "hi (argument 2) has 2 elements; expected at least 3 (one per agent, as in lo).");
-  add("short held", with(2, logicals(1, 2)), "focbisect:size", "");
+      "hi (argument 2) is 1-by-2; expected a vector of N = 3 elements, one per agent as in lo.");
+  add("held as a matrix", with(2, logicals(3, 3)), "focbisect:size",
+      "held (argument 3) is 3-by-3; expected a vector of N = 3 elements, one per agent as in lo.");
   add("short state", with(5, column({1})), "focbisect:size", "");
+  add("cash longer than lo", with(7, row({1, 1, 5, 5})), "focbisect:size",
+      "cash (argument 8) is 1-by-4; expected a vector of N = 3 elements, one per agent as in lo.");
   add("empty cash", with(7, doubles(0, 0)), "focbisect:size", "");
+  {
+    // One agent: "N = 1 element".
+    auto one = with(0, scalar(0.01));
+    add("one agent, three his", std::move(one), "focbisect:size",
+        "hi (argument 2) is 1-by-3; expected a vector of N = 1 element, one per agent as in lo.");
+  }
+
+  // par, and the sizes it asks of the economy's arrays.
   add("par of four", withPar({2, 5, 0.95, 0.04}), "focbisect:size",
-      "par (argument 9) has 4 elements; expected at least 5 (ns, m, beta, r, sigma).");
+      "par (argument 9) has 4 elements; expected at least 5: [ns m beta r sigma].");
   add("ns below 1", withPar({0.9, 5, 0.95, 0.04, 2}), "focbisect:value",
-      "The number of income states ns = par(1) is 0.9; expected a value that truncates toward zero to 1 .. "
-      "2147483647.");
+      "The number of income states ns = par(1) is 0.9; expected 1 .. 2147483646 after truncation toward zero (par "
+      "is [ns m beta r sigma]).");
   add("ns NaN", withPar({nan, 5, 0.95, 0.04, 2}), "focbisect:value", "");
-  add("ns too large for an int", withPar({3e9, 5, 0.95, 0.04, 2}), "focbisect:value", "");
+  add("ns beyond the limit", withPar({2147483647, 5, 0.95, 0.04, 2}), "focbisect:value", "");
+  add("par misordered: beta where ns goes", withPar({0.95, 2, 5, 0.04, 2}), "focbisect:value",
+      "The number of income states ns = par(1) is 0.95; expected 1 .. 2147483646 after truncation toward zero (par "
+      "is [ns m beta r sigma]).");
   add("m below 2", withPar({2, 1.9, 0.95, 0.04, 2}), "focbisect:value",
-      "The number of grid points m = par(2) is 1.9; expected a value that truncates toward zero to 2 .. 2147483647.");
+      "The number of grid points m = par(2) is 1.9; expected 2 .. 2147483646 after truncation toward zero (par is "
+      "[ns m beta r sigma]).");
   add("m negative", withPar({2, -5, 0.95, 0.04, 2}), "focbisect:value", "");
-  add("table smaller than ns*m", withPar({2, 6, 0.95, 0.04, 2}), "focbisect:size",
-      "Cnext (argument 4) has 10 elements; expected at least ns*m = 2*6.");
+  add("m Inf", withPar({2, INFINITY, 0.95, 0.04, 2}), "focbisect:value", "");
+  add("m = 4 with a 5-point grid", withPar({2, 4, 0.95, 0.04, 2}), "focbisect:size",
+      "Cnext (argument 4) is 2-by-5; expected ns-by-m = 2-by-4 from par, or a vector of ns*m elements.");
+  add("table wider than m", with(3, doubles(2, 6)), "focbisect:size",
+      "Cnext (argument 4) is 2-by-6; expected ns-by-m = 2-by-5 from par, or a vector of ns*m elements.");
+  add("table m-by-ns (transposed)", with(3, doubles(5, 2)), "focbisect:size",
+      "Cnext (argument 4) is 5-by-2; expected ns-by-m = 2-by-5: rows are income states and columns grid points "
+      "(pass Cnext.').");
+  add("table a vector of 11", with(3, row(std::vector<double>(11, 1.0))), "focbisect:size", "");
+  add("table 2-by-5-by-1-by-2", with(3, ndDoubles({2, 5, 1, 2})), "focbisect:size", "");
   add("grid shorter than m", with(4, row({0, 0.5, 1, 1.5})), "focbisect:size",
-      "grid (argument 5) has 4 elements; expected at least 5 (m = par(2)).");
-  add("P smaller than ns*ns", with(6, row({0.9, 0.2, 0.1})), "focbisect:size",
-      "P (argument 7) has 3 elements; expected at least ns*ns = 2*2.");
+      "grid (argument 5) is 1-by-4; expected a vector of m = par(2) = 5 elements.");
+  add("grid longer than m", with(4, column({0, 0.5, 1, 1.5, 2, 3})), "focbisect:size",
+      "grid (argument 5) is 6-by-1; expected a vector of m = par(2) = 5 elements.");
+  add("P of three elements", with(6, row({0.9, 0.2, 0.1})), "focbisect:size",
+      "P (argument 7) is 1-by-3; expected ns-by-ns = 2-by-2 from par(1).");
+  add("P a vector of ns*ns", with(6, row({0.9, 0.2, 0.1, 0.8})), "focbisect:size", "");
+  add("P 3-by-3", with(6, doubles(3, 3)), "focbisect:size", "");
+
   add("state above ns", withState({1, 2, 7}), "focbisect:value",
       "state (argument 6) of agent 3 is 7; expected 1 .. 2.");
   add("state 3 with two states", withState({3, 1, 1}), "focbisect:value",
@@ -304,24 +324,16 @@ std::vector<BadCall> badCalls() {
   add("state below 1", withState({1, 0.5, 1}), "focbisect:value",
       "state (argument 6) of agent 2 is 0.5; expected 1 .. 2.");
   add("state NaN", withState({1, nan, 1}), "focbisect:value", "state (argument 6) of agent 2 is NaN; expected 1 .. 2.");
-  add("state -Inf", withState({-INFINITY, 1, 1}), "focbisect:value", "");
+  add("state -Inf", withState({-INFINITY, 1, 1}), "focbisect:value",
+      "state (argument 6) of agent 1 is -Inf; expected 1 .. 2.");
   return v;
 }
 
-TEST(FocbisectErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
-  for (const BadCall& c : badCalls()) {
-    SCOPED_TRACE(c.name);
-    auto out = standin::call(mexFunction_focbisect, c.nlhs, c.call.inputs());
-    ASSERT_TRUE(out.failed);
-    EXPECT_EQ(out.id, c.id) << out.message;
-    if (*c.message) {
-      EXPECT_EQ(out.message, c.message);
-    }
-    EXPECT_EQ(out.arraysAliveAtError, 0);
-  }
+TEST(FocbisectErrors, BadCallsEndWithTheirMessageBeforeCreatingOrPrintingAnything) {
+  refusals::expectRefused(mexFunction_focbisect, badCalls());
 }
 
-// Random economies, agents and flag classes against the transcription.
+// Random economies, agents and flag classes against the reference implementation.
 TEST(FocbisectReference, AgreesToTheBitOnRandomEconomies) {
   std::mt19937_64 rng(20261223);
   auto u = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };

@@ -1,5 +1,6 @@
-// Straightforward transcription of the first-order-condition bisection and of
-// the per-agent loop around it, kept as the oracle for the plug-in's kernel.
+// The straightforward reference implementation of focbisect: one agent at a
+// time, the interval found by a scan from the first grid point, each step
+// waiting on the last. Every fast path of the plug-in must give its bits.
 // Inputs here are already well formed: held flags as bools, states valid.
 #ifndef RINGTOOLS_TESTS_FOCBISECT_REFERENCE_HPP
 #define RINGTOOLS_TESTS_FOCBISECT_REFERENCE_HPP

@@ -112,6 +112,16 @@ function calls = bad_calls()
     'table smaller than ns*m', 4, Cn(:, 1:4)
     'grid shorter than m', 5, grid(1:4)
     'P smaller than ns*ns', 7, P(1, :)
+    'lo a 2-by-2 matrix', 1, [0.01 0.01; 0.01 0.01]
+    'hi as a 2-by-1-by-2 array', 2, ones(2, 1, 2)
+    'cash longer than lo', 8, [1 1 1]
+    'state a 2-by-2 matrix', 6, [1 2; 1 2]
+    'Cnext m-by-ns (transposed)', 4, Cn'
+    'Cnext wider than m', 4, [Cn Cn(:, end)]
+    'Cnext a vector of ns*m + 1', 4, [Cn(:); 1]
+    'grid longer than m', 5, [grid 3]
+    'P as a vector of ns*ns', 7, P(:)
+    'm = 4 with a 5-point grid', 9, [2 4 0.95 0.04 2]
   };
   for r = 1:rows(shapes)
     a = fb; a{shapes{r, 2}} = shapes{r, 3};

@@ -1,0 +1,57 @@
+// focbisect for a whole call, whatever the host: every agent's consumption
+// from the first-order condition, on one thread or several.
+// Python host: call check() (contract.hpp) and then Solver::run with the
+// Call's economy and agents; states stay 1-based doubles in the call, and no
+// result holds an index.
+#ifndef RINGTOOLS_FOCBISECT_DRIVER_HPP
+#define RINGTOOLS_FOCBISECT_DRIVER_HPP
+
+#include "common/fp.hpp"
+
+#include <cstddef>
+#include <vector>
+
+#include "common/interrupt.hpp"
+#include "common/ordered.hpp"
+#include "common/workers.hpp"
+#include "focbisect/bisect.hpp"
+
+namespace focbisect {
+
+// Agents per chunk taken by a thread: about 0.1 to 1 ms of work, so that 10^5
+// agents make hundreds of chunks and the threads finish together.
+constexpr std::size_t kAgentsPerChunk = 128;
+
+class Solver {
+ public:
+  explicit Solver(const Economy& e)
+      // The grid's order is looked at once per call: on an ordered grid the
+      // interval is found by halving, with the result the scan gives.
+      : economy_(e), ordered_(common::isOrdered(e.grid, e.m)) {}
+
+  const Economy& economy() const { return economy_; }
+  bool ordered() const { return ordered_; }
+
+  // Every agent, on `threads` threads (0: one per core; 1 without
+  // RINGTOOLS_THREADS whatever is asked).
+  common::Status run(const Agents& a, const Results& out, common::Stop& stop, unsigned threads) const {
+    const unsigned workers = common::workerCount(a.n, kAgentsPerChunk, threads);
+    std::vector<Lanes> lanes;
+    lanes.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) lanes.emplace_back(economy_.ns);
+    return common::forEachChunk(a.n, kAgentsPerChunk, workers, stop,
+                                [&](unsigned worker, std::size_t begin, std::size_t end) {
+                                  return ordered_ ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop)
+                                                  : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker],
+                                                                        stop);
+                                });
+  }
+
+ private:
+  Economy economy_;
+  bool ordered_;
+};
+
+}  // namespace focbisect
+
+#endif
