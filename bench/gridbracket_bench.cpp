@@ -1,5 +1,5 @@
-// gridbracket: the driver against the reference implementation, on one thread
-// and on all cores, and against the limit of a pass that only streams the
+// gridbracket: the driver against the reference implementation, on one thread,
+// two and all cores, and against the limit of a pass that only streams the
 // data a call must touch (read x, write idx and w).
 #include <benchmark/benchmark.h>
 
@@ -85,6 +85,7 @@ void registerGridbracket() {
       if (m <= 1000) add(c + " | reference", [=](benchmark::State& st) { gridbracketReference(st, m, N, sorted); });
       add(c + " | fast", [=](benchmark::State& st) { gridbracketDriver(st, m, N, sorted, 1); });
       add(c + " | threads", [=](benchmark::State& st) { gridbracketDriver(st, m, N, sorted, 0); });
+      add(c + " | 2 threads", [=](benchmark::State& st) { gridbracketDriver(st, m, N, sorted, 2); });
       add(c + " | limit", [=](benchmark::State& st) { gridbracketLimit(st, m, N, sorted); });
     }
   }
