@@ -50,11 +50,13 @@ class Smoother {
   int periods() const { return n_; }
 
   // Multiply-adds of one profile, about: the direct sums at every 100th
-  // position of the peak search and every 80th step of the path, and the
-  // rolling updates and path steps between them.
+  // position of the peak search and every 80th step of the path, the rolling
+  // updates and path steps between them, and what setting up the groups of
+  // sums costs whatever the length (measured: a profile of 12 periods takes
+  // as long as some 300 multiply-adds).
   double workPerProfile() const {
     const double terms = n_ < kTermCap ? n_ : kTermCap;
-    return n_ * (2.0 + terms / kReanchorEvery + terms / kConsumptionEvery);
+    return 300.0 + n_ * (2.0 + terms / kReanchorEvery + terms / kConsumptionEvery);
   }
 
   // One profile X: its path into A (n), 0-based peak into *k, value into *v.
