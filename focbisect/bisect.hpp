@@ -67,18 +67,27 @@ inline bool isBracketOf(double x, const double* grid, int m, int l) {
 // Scratch of one thread: the agents in flight ("lanes"), each field an array
 // over the lanes, so that every stage of a step runs for all lanes in one
 // short loop of independent operations.
-class Lanes {
+// Each thread has its own, on cache lines of its own: lanes written at every
+// step by two threads must never share a line.
+class alignas(64) Lanes {
  public:
   // Agents in flight at once: enough to keep pow busy, few enough to stay in L1.
   static constexpr int kWidth = 8;
 
   explicit Lanes(int ns)
-      : rows_(static_cast<std::size_t>(ns) + 1), base_(rows_ * kWidth), power_(rows_ * kWidth) {
+      : rows_(static_cast<std::size_t>(ns) + 1), storage_(2 * rows_ * kWidth + 2 * kPad) {
+    base_ = storage_.data() + kPad;
+    power_ = base_ + rows_ * kWidth;
     for (int k = 0; k < kWidth; ++k) {  // a lane never loaded still reads inside the grid
       end[0][k] = end[1][k] = cash[k] = 0.0;
       l[k] = 0;
     }
   }
+  // base_ and power_ point into storage_, whose buffer a move keeps.
+  Lanes(const Lanes&) = delete;
+  Lanes& operator=(const Lanes&) = delete;
+  Lanes(Lanes&&) = default;
+  Lanes& operator=(Lanes&&) = default;
 
  private:
   template <bool Ordered>
@@ -97,10 +106,13 @@ class Lanes {
     l[to] = l[from];
   }
 
+  static constexpr std::size_t kPad = 8;  // doubles, one cache line, before and after
   std::size_t rows_;
   // Pow arguments and their powers, row j over the lanes at j*kWidth: the
   // next-period consumption in state j, and in row ns the midpoint c.
-  std::vector<double> base_, power_;
+  std::vector<double> storage_;
+  double* base_;
+  double* power_;
   std::size_t agent[kWidth];
   // The bracket: end[0] = lo, end[1] = hi. A step stores its midpoint into
   // end[rhs > u], so that which end moves is an address, not a branch.
@@ -140,8 +152,8 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
   const int m = e.m, top = e.m - 2;
   const double* grid = e.grid;
   const double bR = e.bR, negSigma = -e.sigma;
-  double* base = L.base_.data();
-  double* power = L.power_.data();
+  double* base = L.base_;
+  double* power = L.power_;
   double* const baseC = base + ns * W;  // row ns: the midpoints
   const double* const powerC = power + ns * W;
   std::size_t next = begin, sincePoll = 0;
