@@ -5,6 +5,8 @@ for NumPy arrays, giving the same bits as the MATLAB and Octave MEX files.
   pass of a repeating income profile;
 - ``ringsmooth(Y, R)``: constant-consumption asset paths for endlessly
   repeated income profiles;
+- ``focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta=, r=, sigma=)``:
+  consumption from the Euler equation by bisection, for a population;
 - ``gridbracket(x, grid)``: grid interval and linear interpolation weight
   for query points.
 
@@ -24,7 +26,7 @@ from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartW
 from ._errors import warning as _warning
 
 __all__ = [
-    "ringpath", "ringsmooth", "gridbracket",
+    "ringpath", "ringsmooth", "focbisect", "gridbracket",
     "Error", "ClassError", "SizeError", "InvalidValueError", "CountError", "OutOfMemoryError",
     "RingtoolsWarning", "NoStartWarning", "RowVectorWarning",
 ]
@@ -217,6 +219,113 @@ def ringsmooth(Y, R, *, threads=1):
         k, v = int(k[0]), float(v[0])
     return A, k, v
 
+
+
+def _number(name, value):
+    """A keyword parameter as a float: a real number, or an array of one (not a string, not complex)."""
+    import numpy
+    a = numpy.asarray(value)
+    if a.dtype.kind not in "biuf" or a.size != 1:
+        raise ClassError("focbisect:class", f"{name} must be a real number; got {type(value).__name__} {value!r}.")
+    return float(a.reshape(()))
+
+
+def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, threads=1):
+    """Consumption from the Euler equation by bisection, for a population of agents.
+
+    ``c, resid = focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta=, r=, sigma=, threads=1)``
+
+    For each agent i not held at the borrowing limit, finds by bisection in
+    ``[lo[i], hi[i]]`` the consumption c that meets the first-order condition::
+
+        c**-sigma = beta*(1+r) * sum_j P[s, j] * Cnext_j(cash[i] - c)**-sigma
+
+    where ``s = state[i]`` and ``Cnext_j(x)`` is next-period consumption in
+    state j at assets x, interpolated linearly on grid. An agent flagged as
+    held consumes all of its cash on hand.
+
+    Parameters
+    ----------
+    lo, hi : array_like, N elements
+        Lower and upper ends of the consumption brackets. N is the number of
+        elements of lo; every per-agent argument is read in C order.
+    held : array_like, N elements
+        Held at the borrowing limit where the element is > 0: booleans, or
+        any real numbers (0, negative values and NaN are not held).
+    Cnext : array_like, shape (ns, m)
+        Next-period consumption: ``Cnext[j, l]`` for income state j at grid
+        point l. Its shape gives ns >= 1 and m >= 2 (MATLAB's par(1) and
+        par(2)).
+    grid : array_like, m elements
+        Asset grid points in increasing order (an unordered grid is searched
+        point by point).
+    state : array_like of int, N elements
+        Income states, **0-based**: 0 .. ns-1 (read only for agents not held).
+        Floats are read as MATLAB reads state + 1, truncated toward zero.
+    P : array_like, shape (ns, ns)
+        Transition matrix: ``P[s, j]`` from state s to state j.
+    cash : array_like, N elements
+        Cash on hand.
+    beta, r, sigma : float, keyword only
+        Discount factor, net interest rate and curvature of marginal utility
+        (MATLAB's par(3), par(4), par(5)).
+    threads : int, keyword only
+        1 (default) the calling thread, 0 one per core; the same bits for
+        every value.
+
+    Returns
+    -------
+    c : ndarray of float64, shape (N,)
+        Consumption of each agent.
+    resid : ndarray of float64, shape (N,)
+        0 when the bisection converged (``|imbalance| < 1e-6``); otherwise the
+        imbalance ``|c**-sigma - right-hand side|`` left after 100
+        bisections (NaN when NaN entered it); -1 for a held agent.
+
+    The MATLAB call ``focbisect(lo, hi, held, Cnext, grid, state + 1, P,
+    cash, [ns m beta r sigma])`` gives the same bits.
+
+    Notes
+    -----
+    - Each step takes the midpoint c = (lo + hi)/2; when the right-hand side
+      exceeds c**-sigma, c is too high and hi moves to c, otherwise lo does.
+      The result is the midpoint of the last step.
+    - Assets x = cash - c on an inner grid point use the interval to its left
+      with weight 0. Below ``grid[0]`` the values at ``grid[0]`` are used,
+      above ``grid[m-1]`` those at ``grid[m-1]``: there is no extrapolation.
+    - lo = hi returns lo (with its imbalance unless lo already meets the
+      condition). A bracket without a root runs all 100 steps.
+    - A held agent's lo, hi and state are not read. N = 0 gives empty results.
+
+    Raises
+    ------
+    ClassError (TypeError), ``focbisect:class``
+        An argument does not convert to float64 exactly (complex, object,
+        str), or beta, r or sigma is not a real number.
+    SizeError (ValueError), ``focbisect:size``
+        hi, held, state or cash does not have N elements; Cnext is not 2-D;
+        grid does not have m elements; P is not (ns, ns).
+    InvalidValueError (ValueError), ``focbisect:value``
+        Cnext has no rows or fewer than 2 columns; the state of an agent not
+        held is outside 0 .. ns-1 (the message names the 0-based agent).
+
+    Examples
+    --------
+    >>> import numpy as np, ringtools
+    >>> grid = np.arange(0, 2.5, 0.5)
+    >>> Cnext = np.array([0.5 + 0.4 * grid, 0.7 + 0.4 * grid])
+    >>> P = [[0.9, 0.1], [0.2, 0.8]]
+    >>> c, resid = ringtools.focbisect([0.01] * 3, [1, 1, 5], [False] * 3, Cnext, grid, [0, 1, 1], P,
+    ...                                [1, 1, 5], beta=0.95, r=0.04, sigma=2)
+    >>> c.tolist()
+    [0.6555653953552247, 0.749089775085449, 1.4614327287673947]
+    >>> resid
+    array([0., 0., 0.])
+    """
+    c, resid, notices = _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, _number("beta", beta),
+                                        _number("r", r), _number("sigma", sigma), _threads(threads))
+    _warn(notices)
+    return c, resid
 
 
 def gridbracket(x, grid, *, threads=1):

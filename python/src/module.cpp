@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "focbisect/contract.hpp"
+#include "focbisect/driver.hpp"
 #include "gridbracket/contract.hpp"
 #include "gridbracket/driver.hpp"
 #include "python/src/host.hpp"
@@ -142,6 +144,78 @@ py::tuple gridbracketCall(py::handle x, py::handle grid, unsigned threads) {
   return py::make_tuple(idx, w, py::list());
 }
 
+// state + 1: the 1-based states the contract and the driver read, as MATLAB's
+// caller would pass them (a float state is truncated after adding 1).
+py::array oneBased(const Input& state) {
+  if (state.view.kind != contract::Kind::Double) return state.array;
+  py::array_t<double> plus(static_cast<py::ssize_t>(state.view.count));
+  const double* from = state.view.doubles();
+  double* to = plus.mutable_data();
+  for (std::size_t i = 0; i < state.view.count; ++i) to[i] = from[i] + 1.0;
+  return std::move(plus);
+}
+
+py::tuple focbisectCall(py::handle lo, py::handle hi, py::handle held, py::handle Cnext, py::handle grid,
+                        py::handle state, py::handle P, py::handle cash, double beta, double r, double sigma,
+                        unsigned threads) {
+  Inputs in("focbisect");
+  in.add(lo, Layout::Row, "lo");
+  in.add(hi, Layout::Row, "hi");
+  in.add(held, Layout::Row, "held", Booleans::AsLogical);
+  in.add(Cnext, Layout::Columns, "Cnext");
+  in.add(grid, Layout::Row, "grid");
+  in.add(state, Layout::Row, "state");
+  in.add(P, Layout::Columns, "P");
+  in.add(cash, Layout::Row, "cash");
+  // ns and m are Cnext's shape: what MATLAB's caller passes as par(1) and par(2).
+  const Input& table = in.in[focbisect::IN_CNEXT];
+  if (table.shape.size() != 2)
+    pyhost::raise("focbisect", contract::refuse(contract::Reason::Size,
+                                                "Cnext (argument 4) has %zu dimensions; expected a 2-D array of shape "
+                                                "(ns, m): rows are income states, columns grid points.",
+                                                table.shape.size()));
+  py::array_t<double> par(focbisect::PAR_COUNT);
+  double* p = par.mutable_data();
+  p[focbisect::PAR_NS] = static_cast<double>(table.shape[0]);
+  p[focbisect::PAR_M] = static_cast<double>(table.shape[1]);
+  p[focbisect::PAR_BETA] = beta;
+  p[focbisect::PAR_R] = r;
+  p[focbisect::PAR_SIGMA] = sigma;
+  in.add(par, Layout::Row, "par");
+  // The contract reads 1-based states; the refusal of a bad one is said in 0-based terms.
+  Input& states = in.in[focbisect::IN_STATE];
+  const Input given = states;
+  states.array = oneBased(given);
+  if (given.view.kind == contract::Kind::Double && given.view.count > 0) states.view.data = states.array.data();
+
+  focbisect::Call call;
+  contract::Refusal refused = focbisect::check(focbisect::IN_COUNT, focbisect::OUT_COUNT, in.views(), call);
+  if (refused.reason == contract::Reason::Value && refused.message.rfind("state (argument 6)", 0) == 0) {
+    const double* s = states.view.doubles();
+    const int ns = static_cast<int>(table.shape[0]);
+    for (std::size_t i = 0; i < call.held.size(); ++i) {
+      if (call.held[i] != 0 || (s[i] >= 1.0 && s[i] < ns + 1.0)) continue;
+      refused = contract::refuse(contract::Reason::Value, "state (argument 6) of agent %zu is %s; expected 0 .. %d.",
+                                 i, contract::shown(given.view.doubles()[i]).c_str(), ns - 1);
+      break;
+    }
+  }
+  in.raiseIf(refused);
+
+  const py::ssize_t n = static_cast<py::ssize_t>(call.agents.n);
+  py::array_t<double> c(n), resid(n);
+  if (n > 0) {
+    focbisect::Results out;
+    out.c = c.mutable_data();
+    out.resid = resid.mutable_data();
+    pyhost::run("focbisect", [&](common::Stop& stop) {
+      const focbisect::Solver solver(call.economy);
+      return solver.run(call.agents, out, stop, threads);
+    });
+  }
+  return py::make_tuple(c, resid, py::list());
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -150,5 +224,8 @@ PYBIND11_MODULE(_core, m) {
   m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"),
         py::arg("threads"));
   m.def("ringsmooth", &ringsmoothCall, py::arg("Y"), py::arg("R"), py::arg("threads"));
+  m.def("focbisect", &focbisectCall, py::arg("lo"), py::arg("hi"), py::arg("held"), py::arg("Cnext"),
+        py::arg("grid"), py::arg("state"), py::arg("P"), py::arg("cash"), py::arg("beta"), py::arg("r"),
+        py::arg("sigma"), py::arg("threads"));
   m.def("gridbracket", &gridbracketCall, py::arg("x"), py::arg("grid"), py::arg("threads"));
 }
