@@ -32,7 +32,8 @@ def test_worked_agents():
 def test_held_is_read_by_value():
     expected = call([0.01] * 4, [1] * 4, [True, False, True, False], state=[0] * 4, cash=[1] * 4)
     for held in ([1, 0, 200, 0], np.array([1, 0, 200, 0], dtype=np.uint8), [0.5, -1, 3, np.nan],
-                 np.array([True, False, True, False])):
+                 np.array([True, False, True, False]), np.array([True, True, False, False] * 2)[::2],
+                 np.array([1, 0, 1, 0], dtype=np.int64)):
         for got, want in zip(call([0.01] * 4, [1] * 4, held, state=[0] * 4, cash=[1] * 4), expected):
             assert_same_bits(got, want, repr(held))
 
