@@ -184,7 +184,8 @@ inline bool interruptPending() {
 }
 
 // Runs a driver, body(stop) -> common::Status, with the GIL released. An
-// interrupt re-raises what the signal handler raised; an allocation failure
+// interrupt re-raises what the signal handler raised, noted as having ended
+// the call; an allocation failure
 // (a status or std::bad_alloc) raises "<plugin>:outOfMemory".
 template <class Body>
 void run(const char* plugin, Body body) {
@@ -203,8 +204,18 @@ void run(const char* plugin, Body body) {
     raise(plugin, contract::Refusal{contract::Reason::OutOfMemory,
                                     "Out of memory: the call could not allocate its results or scratch."});
   if (status == common::Status::Interrupted) {
-    if (PyErr_Occurred()) throw py::error_already_set();
-    PyErr_SetNone(PyExc_KeyboardInterrupt);
+    // What the handler raised (KeyboardInterrupt), with the MEX file's words
+    // as a note: the call ended early and returns nothing.
+    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
+    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+    PyErr_Fetch(&type, &value, &trace);
+    PyErr_NormalizeException(&type, &value, &trace);
+    if (value != nullptr && PyObject_HasAttrString(value, "add_note")) {
+      PyObject* noted = PyObject_CallMethod(value, "add_note", "s", contract::interrupted().message.c_str());
+      if (noted == nullptr) PyErr_Clear();
+      Py_XDECREF(noted);
+    }
+    PyErr_Restore(type, value, trace);
     throw py::error_already_set();
   }
 }

@@ -92,9 +92,11 @@ def test_ctrl_c_ends_a_long_call_with_keyboard_interrupt(threads):
     timer = threading.Timer(0.1, _thread.interrupt_main)
     timer.start()
     try:
-        with pytest.raises(KeyboardInterrupt):
+        with pytest.raises(KeyboardInterrupt) as interrupted:
             ringtools.ringpath(Y, 1.03, 0.95, 1.5, threads=threads)
     finally:
         timer.cancel()
+    # Ended by the driver (a call run to its end would see the interrupt only on return, without the note).
+    assert interrupted.value.__notes__ == ["Interrupted (Ctrl-C); no result was assigned."]
     # The next call runs as usual.
     assert ringtools.ringpath([0, 0, 0, 5, 0, 0], 1.05, 0.9, 2)[2] == 3
