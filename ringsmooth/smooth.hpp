@@ -168,12 +168,12 @@ inline int lanesFor(int count) { return count <= 2 ? count : (count <= 4 ? 4 : k
 // V[j] = perpetualValue(n, X, W, R, s[j]) for j < count <= kBatch, bit for bit:
 // every sum adds its own terms in index order; only the sums are interleaved.
 inline void perpetualValues(int n, const double* X, const double* W, double R, const int* s, int count, double* V) {
-  const int T = n < kTermCap ? n : kTermCap;
-  const double turn = 1.0 - W[n - 1] / R;
   if (count == 1) {  // nothing to overlap with
-    V[0] = common::cappedRingSum(n, n, X, W, s[0], kTermCap) / turn;
+    V[0] = perpetualValue(n, X, W, R, s[0]);
     return;
   }
+  const int T = n < kTermCap ? n : kTermCap;
+  const double turn = 1.0 - W[n - 1] / R;
   const int lanes = detail::lanesFor(count);
   int starts[kBatch];
   double S[kBatch];
