@@ -36,13 +36,12 @@
 %     - x with no elements gives 1-by-0 results (grid is then not read).
 %
 %   Cost
-%     On an increasing grid free of NaN (checked once per call, m steps) each
-%     query is found by halving, about log2(m) comparisons, and queries that
-%     fall into the interval of the one before (sorted x) cost less still: a
-%     call costs O(m + N log m). On any other grid each query is a scan from
-%     grid(1), up to m comparisons: O(N m). docs/performance.md has measured
-%     times. A long call ends at Ctrl-C with the error gridbracket:interrupted
-%     and assigns no result.
+%     On an increasing grid free of NaN (checked once per call) each query is
+%     found by halving the grid, and queries that fall into the interval of
+%     the one before (sorted x) cost less still: a call costs O(m + N log m).
+%     On any other grid each query is a scan from grid(1): O(N m).
+%     docs/performance.md has measured times. A long call ends at Ctrl-C with
+%     the error gridbracket:interrupted and assigns no result.
 %     Built with cmake -DRINGTOOLS_THREADS=ON, independent query points run on
 %     several threads; the results are the same to the last bit.
 %
