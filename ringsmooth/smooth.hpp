@@ -198,20 +198,22 @@ inline double peakValue(int n, const double* X, const double* W, double R, int* 
   // taken together: their direct values side by side, then their rolling
   // values side by side. The largest value of the ring, first position
   // first, is the largest of the blocks' largest, earliest block first.
-  for (int first = 0; first < n; first += kReanchorEvery * kBatch) {
+  constexpr int kBlocks = kReanchorEvery * kBatch;
+  // (Counts are written so that nothing overflows even for n near INT_MAX.)
+  for (int first = 0; first < n; first = n - first > kBlocks ? first + kBlocks : n) {
     if (stop != nullptr && stop->requested()) break;
     int s[kBatch];
     double anchor[kBatch], top[kBatch];
     int at[kBatch];
     int blocks = 0;
-    while (blocks < kBatch && first + blocks * kReanchorEvery < n) {
+    while (blocks < kBatch && blocks * kReanchorEvery < n - first) {
       s[blocks] = first + blocks * kReanchorEvery;
       ++blocks;
     }
     perpetualValues(n, X, W, R, s, blocks, anchor);
     // Whole blocks side by side; a last block cut short by the end of the ring alone.
     int whole = blocks;
-    if (s[blocks - 1] + kReanchorEvery > n) --whole;
+    if (n - s[blocks - 1] < kReanchorEvery) --whole;
     if (whole < blocks)
       detail::rollSideBySide<1>(X, R, n - s[whole], s + whole, anchor + whole, top + whole, at + whole);
     if (whole > 0) {
@@ -291,7 +293,7 @@ inline void smoothPath(int n, const double* X, int k, const double* W, double R,
     if (++a == n) a = 0;
     ++i;
   };
-  for (; first < steps; first += kGroup) {
+  for (; first < steps; first = steps - first > kGroup ? first + kGroup : steps) {
     if (stop != nullptr && stop->requested()) break;
     const int last = steps - first < kGroup ? steps : first + kGroup;
     double next[kBatch];
