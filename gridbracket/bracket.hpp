@@ -4,11 +4,12 @@
 // in storage order strictly above x, moved into 1..m-1. That scan works on any
 // grid and is what runs on a grid that is not ordered. On an ordered grid
 // (non-decreasing, no NaN: common::isOrdered) "grid[k] > x" is false up to one
-// index and true from there on, so halving finds the same index, and for
-// non-decreasing queries so does a walk that resumes where the previous query
-// stopped. Each search below returns exactly the scan's index; the weight is
-// then the same expression on the same doubles, so every path gives the same
-// bits.
+// index and true from there on, so halving finds the same index; so does, for
+// non-decreasing queries, a walk that resumes where the previous query
+// stopped; and a query that lies in the interval of the query before it (the
+// point before not above it, the point after above it) has that interval.
+// Each search below returns exactly the scan's index; the weight is then the
+// same expression on the same doubles, so every path gives the same bits.
 #ifndef RINGTOOLS_GRIDBRACKET_BRACKET_HPP
 #define RINGTOOLS_GRIDBRACKET_BRACKET_HPP
 
@@ -36,7 +37,9 @@
 
 namespace gridbracket {
 
-// Where the results of a range of queries go; any pointer may be null.
+// Where the results of a range of queries go; any pointer may be null. None may
+// overlap the queries or the grid: results are written before all of the
+// queries are read (and some are written twice).
 struct Brackets {
   double* idx = nullptr;          // 1-based left grid index (= 0-based right end), as a double
   double* w = nullptr;            // weight of the left point: 1 there, 0 at the right point, not clamped
