@@ -271,13 +271,7 @@ inline void bracketOrdered(const double* x, std::size_t n, const double* grid, i
           above += common::countNotAbove(xi[j], grid + above, m - above);
         k[j] = above;
       }
-      // Equal intervals come in runs.
-      for (int j = 0; j < kLanes;) {
-        int e = j + 1;
-        while (e < kLanes && k[e] == k[j]) ++e;
-        storeRun(out, i + j, i + e, x, grid, keepInside(k[j], m));
-        j = e;
-      }
+      storeGroup(out, i, xi, grid, m, k);
       misses = 0;
     } else {
       countNotAboveLanes(xi, grid, m, k);
