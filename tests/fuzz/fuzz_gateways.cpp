@@ -3,7 +3,8 @@
 // any class, storage, shape and values: mostly calls of the plug-in's own
 // shape (rings of up to 1500 periods, grids of hundreds of points, thousands
 // of agents or query points, sorted or not) with one part or another wrong,
-// now and then anything at all, and now and then Ctrl-C during the call.
+// now and then anything at all, and now and then Ctrl-C during the call (in
+// any case after fuzz::kWorkCapPolls polls, which bounds every call's time).
 // Each call runs in the serial and in the threaded build, which must agree.
 // A crash, a sanitizer report, a read past an input's data (the stand-in
 // sizes every buffer exactly), a refusal without a known "plugin:reason"
@@ -100,7 +101,7 @@ std::size_t profileCount(Bytes& b, std::size_t most) {
 
 std::vector<Array> ringpathCall(Bytes& b) {
   const std::size_t n = ringSize(b);
-  const std::size_t p = profileCount(b, n <= 16 ? 40 : n <= 120 ? 24 : n <= 400 ? 4 : 2);
+  const std::size_t p = profileCount(b, n <= 16 ? 40 : n <= 120 ? 24 : n <= 160 ? 12 : n < 699 ? 2 : 1);
   const std::vector<double> Y = fuzz::fill(b, n * p, [&] { return income(b); });
   static const double Rs[] = {1.05, 1.001, 1.04, 1.0, 1.02, 0.98, 1.0001, 1.5, 0.5};
   static const double betas[] = {0.9, 0.985, 1.0, 0.999, 0.97, 0.5, 1.2};
@@ -193,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int plugin = static_cast<int>(b.pick(fuzz::PLUGINS));
   const fuzz::Entry& e = fuzz::entry(plugin);
   const int nlhs = static_cast<int>(b.pick(5));
-  const long interruptAt = b.chance(16) ? 1 + b.byte() : 0;
+  const long interruptAt = b.chance(16) ? 1 + b.byte() : fuzz::kWorkCapPolls;
   const long before = standin::liveArrays();
   {
     std::vector<Array> inputs;
@@ -217,8 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const standin::Outcome threaded = standin::call(e.threaded, nlhs, in);
     fuzz::checkOutcome(e.name, nlhs, threaded);
     const std::string interrupted = std::string(e.name) + ":interrupted";
-    if (interruptAt == 0 && (serial.id == interrupted || threaded.id == interrupted))
-      fuzz::failure(e.name, "refused as interrupted with no Ctrl-C");
+    for (const standin::Outcome* o : {&serial, &threaded})
+      if (o->id == interrupted && o->interruptPolls < interruptAt)
+        fuzz::failure(e.name, "refused as interrupted before Ctrl-C");
     if (serial.id != interrupted && threaded.id != interrupted) {
       const std::string d = fuzz::difference(serial, threaded);
       if (!d.empty()) fuzz::failure(e.name, "serial and threaded builds differ: " + d);

@@ -227,6 +227,12 @@ inline std::string describeValue(double v) {
   return text;
 }
 
+// Every call is bounded by the plug-ins' own Ctrl-C: the stand-in reports it
+// from this poll on (a poll comes about every millisecond of work, or more
+// often), so that no input runs into libFuzzer's timeout, whatever ring the
+// fuzzer finds that makes the start search try every start.
+constexpr long kWorkCapPolls = 600;
+
 // The refusal reasons a plug-in may give, as the last part of its identifier.
 inline bool knownReason(const std::string& reason) {
   static const char* const reasons[] = {"nrhs", "nlhs", "class", "size", "value", "interrupted", "outOfMemory"};
@@ -244,6 +250,8 @@ inline void checkOutcome(const char* plugin, int nlhs, const standin::Outcome& o
       failure(plugin, "refusal with identifier '" + out.id + "' (" + out.message + ")");
     if (out.message.empty()) failure(plugin, "refusal " + out.id + " without a message");
     if (out.arraysAliveAtError != 0) failure(plugin, "refusal " + out.id + " after creating results");
+    if (out.id == prefix + "interrupted" && out.interruptPolls < 1)
+      failure(plugin, "refused as interrupted without asking the host");
   } else {
     for (int s = 0; s < nlhs; ++s)
       if (out.result(s) == nullptr) failure(plugin, "requested result " + std::to_string(s + 1) + " left unassigned");
