@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the C++ tests and the stand-in host under ThreadSanitizer and runs
+# the whole C++ suite there: each plug-in's threaded gateway tests (the
+# gateway as RINGTOOLS_THREADS=1 compiles it, with calls large enough to start
+# threads, Ctrl-C at every poll), then the gateway fuzz target, which calls
+# every input in the serial and the threaded build, for TSAN_FUZZ_SECONDS
+# (default 20). Any data race, thread leak or unjoined thread fails it.
+# TSAN_ALL_THREADED=1 builds every gateway of the suite threaded as well
+# (RINGTOOLS_THREADS=ON), for the tests that do not count polls or threads.
+#   usage: tools/tsan.sh [build-dir]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/tsan}"
+seconds="${TSAN_FUZZ_SECONDS:-20}"
+threaded=OFF
+[ "${TSAN_ALL_THREADED:-0}" = 1 ] && threaded=ON
+# No -fsanitize=fuzzer-no-link here: its coverage counters are plain bytes that
+# every thread increments, which ThreadSanitizer would rightly call races.
+flags="-fsanitize=thread -fno-omit-frame-pointer -g -O1"
+
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_STANDARD=17 \
+  -DCMAKE_CXX_FLAGS="$flags" -DRINGTOOLS_THREADS="${threaded}" -DRINGTOOLS_OCTAVE=OFF -DRINGTOOLS_MATLAB=OFF \
+  -DRINGTOOLS_NO_OCTAVE_TESTS=ON -DRINGTOOLS_FUZZ=ON -DRINGTOOLS_RELIABILITY_TESTS=OFF -DRINGTOOLS_PYTHON_TESTS=OFF \
+  -DRINGTOOLS_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=1"
+echo "== C++ suite under ThreadSanitizer (RINGTOOLS_THREADS=$threaded)"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" | tail -n 3)
+
+echo "== gateway fuzz target under ThreadSanitizer for ${seconds}s"
+corpus="$(mktemp -d)"
+trap 'rm -rf "$corpus"' EXIT
+cp "$root"/tests/fuzz/corpus/fuzz_gateways/* "$corpus"/ 2>/dev/null || true
+log="$build/fuzz_gateways.log"
+if ! "$build/tests/fuzz/fuzz_gateways" -max_total_time="$seconds" -print_final_stats=1 -max_len=4096 -timeout=60 \
+  -rss_limit_mb=4096 -artifact_prefix="$build/" "$corpus" >"$log" 2>&1 || grep -q "ThreadSanitizer" "$log"; then
+  grep -A 40 -E "ThreadSanitizer|\*\*\* " "$log" | head -n 60
+  echo "ThreadSanitizer or the fuzz target found a failure (log: $log)"
+  exit 1
+fi
+runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
+echo "fuzz_gateways under ThreadSanitizer: ${runs} inputs in ${seconds}s, no report"
