@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 
 struct StandinArray {
   mxClassID cls = mxDOUBLE_CLASS;
@@ -82,10 +83,28 @@ mxArray* make(mxClassID cls, std::vector<mwSize> dims, bool complex, std::size_t
   a->data = std::calloc(a->bytes == 0 ? 0 : a->bytes, 1);
   if (a->data == nullptr) a->data = std::malloc(0);
   if (complex) a->imag = std::calloc(a->bytes == 0 ? 1 : a->bytes, 1);
+  if (g_inCall) {
+    try {
+      g_createdInCall.push_back(a);
+    } catch (...) {  // out of memory: as if the host had refused to create the array
+      std::free(a->data);
+      std::free(a->imag);
+      delete a;
+      throw;
+    }
+  }
   ++g_live;
-  if (g_inCall) g_createdInCall.push_back(a);
   return a;
 }
+
+// Host messages are given even when memory is short (MATLAB's never fail):
+// while one is being recorded, standin::reportingMessage() is true, so a
+// test that makes allocations fail can leave these alone.
+int g_reporting = 0;
+struct Reporting {
+  Reporting() { ++g_reporting; }
+  ~Reporting() { --g_reporting; }
+};
 
 }  // namespace
 
@@ -231,7 +250,12 @@ void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
-  throw standin::MexError{id, buf};
+  standin::MexError error;
+  {
+    Reporting r;
+    error = standin::MexError{id, buf};
+  }
+  throw std::move(error);
 }
 void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
   noteHostCall();
@@ -240,6 +264,7 @@ void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
+  Reporting r;
   g_warnings.push_back({id, buf});
 }
 bool standinInterruptPending(void) {
@@ -254,6 +279,7 @@ int mexPrintf(const char* format, ...) {
   va_start(ap, format);
   int n = std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
+  Reporting r;
   g_printed += buf;
   return n;
 }
@@ -317,6 +343,8 @@ Outcome call(MexGateway gateway, int nlhs, const std::vector<const mxArray*>& in
 }
 
 long liveArrays() { return g_live; }
+
+bool reportingMessage() { return g_reporting > 0; }
 
 void interruptAfter(long k) { g_interruptAt = k > 0 ? k : 0; }
 

@@ -55,6 +55,9 @@ void interruptAfter(long k);
 // Number of arrays created through the stand-in and not yet destroyed.
 long liveArrays();
 
+// True while the stand-in records an error, warning or printed text of a call.
+bool reportingMessage();
+
 // Input builders. Data are column-major; the buffer is exactly as long as the
 // array, so a read one element past it is caught by AddressSanitizer.
 Array doubles(std::size_t m, std::size_t n, const std::vector<double>& colMajor = {});
