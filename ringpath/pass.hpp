@@ -50,6 +50,8 @@ struct Economy {
   std::vector<double> F;
   // Whether F[701..n] is finite and non-increasing (see firstPeriodFails).
   bool fallingBeyondCap = false;
+  // Whether every F[1..n] is finite and > 0 (see firstInfinite).
+  bool positiveFactors = false;
 
   Economy() = default;
   Economy(int periods, double interest, double growth) : n(periods), R(interest), G(growth), W(periods), F(periods + 1) {
@@ -57,6 +59,8 @@ struct Economy {
     const double q = G / R;
     F[0] = 0.0;  // never used: a plan has at least one period left
     for (int left = 1; left <= n; ++left) F[left] = spendingFactor(q, left);
+    positiveFactors = true;
+    for (int left = 1; left <= n && positiveFactors; ++left) positiveFactors = std::isfinite(F[left]) && F[left] > 0;
     fallingBeyondCap = n > kTermCap + 1;
     for (int left = kTermCap + 1; left <= n && fallingBeyondCap; ++left)
       fallingBeyondCap = std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
@@ -308,6 +312,29 @@ inline bool firstPeriodFails(const Economy& e, double d, double w, int next) {
 
 // The borrowing-limited pass of n periods from position k with zero assets:
 // Aout[0..n] (assets at the start of each period, then after the last) and
+// The shortest horizon whose income value P[min(horizon, 700)] is +Inf, or
+// n + 1; with d = R*a0 + y and w = R*a0 + P as in firstPeriodFails, every
+// horizon from there on fails its first period. A running total that reached
+// +Inf stays +Inf or turns NaN, and NaN stays, so P[T] = +Inf for the last
+// T = min(n, 700) means P[j] = +Inf exactly from some j on (found by halving).
+// For those horizons, with R*a0 finite, w = +Inf and F > 0 finite make the
+// consumption +Inf, and d - Inf = -Inf < 0 unless d is +Inf or NaN (then
+// nothing is skipped). j >= 2 then: P[1] = +Inf would make d = +Inf.
+inline int firstInfinite(const Economy& e, const double* P, double grown, double d) {
+  const int T = e.n < kTermCap ? e.n : kTermCap;
+  if (!e.positiveFactors || !std::isfinite(grown) || std::isnan(d) || d == HUGE_VAL || P[T] != HUGE_VAL)
+    return e.n + 1;
+  int lo = 0, hi = T;  // P[lo] is not +Inf (P[0] = 0), P[hi] is
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (P[mid] == HUGE_VAL)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return hi;
+}
+
 // Whether assets x make every later asset of the pass NaN or +Inf: R*NaN + y
 // - c is NaN, and R*Inf + y - c is +Inf or NaN (never finite or -Inf). Such a
 // pass ends with NaN or +Inf, neither below 1e-6, so it is refused.
@@ -368,7 +395,8 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
       // Short rings have short plans: nothing to overlap.
       const int lanes = n < kLanesFrom ? 1 : kLanes;
       bool stored = false;  // whether Atmp and Ctmp hold the accepted plan
-      for (int next = n; len == 0;) {
+      // Horizons whose income value is infinite fail at once (firstInfinite).
+      for (int next = std::min(n, firstInfinite(e, first, grown, d) - 1); len == 0;) {
         int L[kLanes], count = 0;
         for (; next >= 1 && count < lanes; --next) {
           if (next == 1 || !firstPeriodFails(e, d, grown + first[next < kTermCap ? next : kTermCap], next))

@@ -87,7 +87,8 @@
 %       starts; passes reuse the segments they share, so one Inf income also
 %       costs about n^2 (with a larger constant: see docs/performance.md),
 %       and a NaN income costs one pass. Flat income with one huge spike and
-%       beta*R > 1 still costs about n^3.
+%       beta*R > 1 still costs about n^3, and assets that overflow on every
+%       pass (G > R) cost about n^2 with a large constant.
 %     - Ctrl-C ends a long call with the error ringpath:interrupted and
 %       assigns no result.
 %

@@ -231,6 +231,8 @@ TEST(RingpathAcceptance, LargeScaleEndStaysAccepted) {
 // Ctrl-C: a long call (worst families, several columns) polled P times when
 // left alone; interrupted at the first, the last and polls between, it ends
 // with ringpath:interrupted and leaves no array behind, serial and threaded.
+// (The threaded call also polls while it waits for its workers, so its count
+// varies from run to run: a call that never reached poll k may end normally.)
 TEST(RingpathInterrupt, EveryPollEndsTheCallCleanly) {
   std::mt19937_64 rng(1205);
   const int n = 90;
@@ -250,6 +252,7 @@ TEST(RingpathInterrupt, EveryPollEndsTheCallCleanly) {
     for (long k : {1L, 2L, P / 7, P / 3, P / 2, P - 1, P}) {
       standin::interruptAfter(k);
       const standin::Outcome out = call(g, Y, n, p, h);
+      if (g == mexFunction_ringpath_threads && !out.failed && out.interruptPolls < k) continue;
       EXPECT_TRUE(out.failed) << "poll " << k << " of " << P;
       EXPECT_EQ(out.id, "ringpath:interrupted") << "poll " << k;
       EXPECT_EQ(out.arraysAliveAtError, 0) << "poll " << k;
