@@ -36,14 +36,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nTimes faster than the straightforward reference implementation (same run, same data; %u cores):\n",
+    std::printf("\nTimes faster than the straightforward reference implementation (same run, same data; %u cores).\n",
                 std::thread::hardware_concurrency());
-    std::printf("%-44s %10s %10s\n", "case", "fast", "threads");
+    std::printf("A limit (the work no implementation can skip, e.g. the pow calls or the direct sums alone) above 1\n"
+                "means the plug-in is that many times slower than the limit.\n");
+    std::printf("%-44s %10s %10s %10s  %s\n", "case", "fast", "threads", "2 threads", "fast / limit");
     for (const std::string& c : order_) {
       auto& t = times_[c];
-      if (!t.count("reference")) continue;
-      auto ratio = [&](const char* v) { return t.count(v) ? t["reference"] / t[v] : NAN; };
-      std::printf("%-44s %10.1f %10.1f\n", c.c_str(), ratio("fast"), ratio("threads"));
+      auto ratio = [&](const char* v) { return t.count("reference") && t.count(v) ? t["reference"] / t[v] : NAN; };
+      std::string limits;
+      for (const auto& [variant, time] : t) {
+        if (variant == "reference" || variant == "fast" || variant == "threads" || variant == "2 threads") continue;
+        if (!t.count("fast")) continue;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%.2f (%s)", limits.empty() ? "" : ", ", t["fast"] / time, variant.c_str());
+        limits += text;
+      }
+      std::printf("%-44s %10.1f %10.1f %10.1f  %s\n", c.c_str(), ratio("fast"), ratio("threads"), ratio("2 threads"),
+                  limits.c_str());
     }
   }
 
