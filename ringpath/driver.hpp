@@ -1,6 +1,9 @@
 // ringpath for a whole call, whatever the host: for each income profile the
 // start period whose borrowing-limited pass ends with (almost) no assets, and
 // that pass.
+// A host builds Solver(n, Params) and calls run(Profiles, Paths, Stop, threads)
+// with A and C set and k (1-based doubles) or start (0-based) as it wants;
+// noStart gives the columns to warn about, in column order, after the call.
 #ifndef RINGTOOLS_RINGPATH_DRIVER_HPP
 #define RINGTOOLS_RINGPATH_DRIVER_HPP
 
