@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Builds the gateways and the bit check with several compilers and flags and
-# shows that every build gives bit-identical results.
+# Builds the gateways and the bit check with several compilers and flags, each
+# serial and threaded (RINGTOOLS_THREADS=1), and shows that every build ends
+# every call of the check as it states (succeeds or is refused) with the same
+# refusal identifiers, warnings, printed text, result sizes and result bits.
 #   usage: tools/compilers.sh [work-dir] [all]
-# By default g++ and clang++ at -O2 (cheap, run by the tests); with "all" also
-# -O0 and -march=native for both, where fused multiply-add would change the
-# last bit if contraction were allowed.
+# By default g++ and clang++ at -O2, serial and threaded (cheap, run by the
+# tests); with "all" also -O0 and -march=native, where fused multiply-add
+# would change the last bit if contraction were allowed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="${1:-$root/build/compilers}"
 mode="${2:-quick}"
 mkdir -p "$work"
+status=0
 
-builds=("g++ -O2" "clang++ -O2")
+threads="-DRINGTOOLS_THREADS=1 -pthread"
+builds=("g++ -O2" "clang++ -O2" "g++ -O2 $threads" "clang++ -O2 $threads")
 if [ "$mode" = all ]; then
-  builds+=("g++ -O0" "clang++ -O0" "g++ -O2 -march=native" "clang++ -O2 -march=native" "g++ -O3 -march=native")
+  builds+=("g++ -O0" "clang++ -O0" "g++ -O2 -march=native" "clang++ -O2 -march=native" "g++ -O3 -march=native"
+    "clang++ -O3 -march=native $threads")
 fi
 
 compile() {  # name compiler flags...
@@ -27,14 +32,17 @@ compile() {  # name compiler flags...
   done
   "$cxx" "${common[@]}" "$root/host/standin/standin.cpp" "$root/tests/consistency/bitcheck.cpp" "${objs[@]}" \
     -o "$dir/bitcheck"
-  "$dir/bitcheck" >"$dir/results.txt"
+  if ! "$dir/bitcheck" >"$dir/results.txt"; then
+    grep UNEXPECTED "$dir/results.txt" | head -n 20
+    echo "FAILED: $name: calls of the bit check did not end as expected"
+    status=1
+  fi
 }
 
 first=""
-status=0
 for b in "${builds[@]}"; do
   read -r cxx flags <<<"$b"
-  name="$(echo "$b" | tr ' =+' '__x')"
+  name="$(echo "$b" | sed 's/-DRINGTOOLS_THREADS=1 -pthread/threads/' | tr ' =+' '__x')"
   # shellcheck disable=SC2086
   compile "$name" "$cxx" $flags
   if [ -z "$first" ]; then
@@ -48,7 +56,7 @@ for b in "${builds[@]}"; do
 done
 lines="$(wc -l <"$work/$first/results.txt")"
 if [ "$status" -eq 0 ]; then
-  echo "all ${#builds[@]} builds bit-identical on $lines calls"
+  echo "all ${#builds[@]} builds alike on $lines calls: outcomes, warnings, sizes and bits"
 fi
 if [ "$mode" = all ]; then
   # The control: with contraction allowed, -march=native fuses multiply-adds.
