@@ -6,7 +6,7 @@
 // implementation in tests/<plugin>/reference.hpp; for ringpath also the
 // number of profiles warned about having no accepted start. A refusal of a
 // valid call, or any difference, ends the run. Calls are bounded by Ctrl-C
-// after fuzz::kWorkCapPolls polls; one that runs that long is only checked
+// (fuzz::workCap); one that runs that long is only checked
 // for a clean end.
 #include <cmath>
 #include <cstdint>
@@ -109,17 +109,17 @@ void report() {
   if (g_longRingsChecked + g_longRingsBuildsOnly > 0)
     std::fprintf(stderr, "ringpath rings over %zu periods: %ld against the reference, %ld serial against threaded only\n",
                  kLongRing, g_longRingsChecked, g_longRingsBuildsOnly);
-  if (g_capped > 0) std::fprintf(stderr, "calls ended by the work cap (Ctrl-C after %ld polls): %ld\n", fuzz::kWorkCapPolls, g_capped);
+  if (g_capped > 0) std::fprintf(stderr, "calls ended by the work cap (Ctrl-C): %ld\n", g_capped);
 }
 
-// A call with its time bounded by Ctrl-C after fuzz::kWorkCapPolls polls.
-standin::Outcome cappedCall(standin::MexGateway gateway, int nlhs, const std::vector<const mxArray*>& in) {
-  standin::interruptAfter(fuzz::kWorkCapPolls);
+// A call with its time bounded by Ctrl-C (fuzz::workCap).
+standin::Outcome cappedCall(int plugin, standin::MexGateway gateway, int nlhs, const std::vector<const mxArray*>& in) {
+  standin::interruptAfter(fuzz::workCap(plugin, in));
   return standin::call(gateway, nlhs, in);
 }
 
 bool capped(const char* plugin, const standin::Outcome& out) {
-  return out.failed && out.id == std::string(plugin) + ":interrupted" && out.interruptPolls >= fuzz::kWorkCapPolls;
+  return out.failed && out.id == std::string(plugin) + ":interrupted" && out.interruptPolls >= fuzz::kLongRingCapPolls;
 }
 
 // ringpath(Y, R, beta, sigma), Y n-by-p, with every result. Returns false
@@ -145,7 +145,7 @@ bool ringpath(Bytes& b, std::vector<Array>& in, int& nlhs, Expected& want) {
     // The starts the reference would try: from the one before the peak to k.
     std::vector<const mxArray*> args;
     for (const Array& a : in) args.push_back(a.get());
-    const standin::Outcome quick = cappedCall(fuzz::entry(fuzz::RINGPATH).serial, nlhs, args);
+    const standin::Outcome quick = cappedCall(fuzz::RINGPATH, fuzz::entry(fuzz::RINGPATH).serial, nlhs, args);
     bool cheap = !quick.failed && quick.warnings.empty() && quick.printed.empty();
     const Vec C = cheap ? standin::values(quick.result(1)) : Vec();
     const Vec k = cheap ? standin::values(quick.result(2)) : Vec();
@@ -295,8 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<const mxArray*> in;
     for (const Array& a : inputs) in.push_back(a.get());
-    const standin::Outcome serial = cappedCall(e.serial, nlhs, in);
-    const standin::Outcome threaded = cappedCall(e.threaded, nlhs, in);
+    const standin::Outcome serial = cappedCall(plugin, e.serial, nlhs, in);
+    const standin::Outcome threaded = cappedCall(plugin, e.threaded, nlhs, in);
     if (capped(e.name, serial) || capped(e.name, threaded)) {
       ++g_capped;  // a call as long as this is compared in full by the tests' own cases
       fuzz::checkOutcome(e.name, nlhs, serial);

@@ -4,7 +4,7 @@
 // shape (rings of up to 1500 periods, grids of hundreds of points, thousands
 // of agents or query points, sorted or not) with one part or another wrong,
 // now and then anything at all, and now and then Ctrl-C during the call (in
-// any case after fuzz::kWorkCapPolls polls, which bounds every call's time).
+// any case after fuzz::workCap polls, which bounds every call's time).
 // Each call runs in the serial and in the threaded build, which must agree.
 // A crash, a sanitizer report, a read past an input's data (the stand-in
 // sizes every buffer exactly), a refusal without a known "plugin:reason"
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int plugin = static_cast<int>(b.pick(fuzz::PLUGINS));
   const fuzz::Entry& e = fuzz::entry(plugin);
   const int nlhs = static_cast<int>(b.pick(5));
-  const long interruptAt = b.chance(16) ? 1 + b.byte() : fuzz::kWorkCapPolls;
+  long interruptAt = b.chance(16) ? 1 + b.byte() : fuzz::kWorkCapPolls;
   const long before = standin::liveArrays();
   {
     std::vector<Array> inputs;
@@ -210,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<const mxArray*> in;
     for (const Array& a : inputs) in.push_back(a.get());
+    interruptAt = std::min(interruptAt, fuzz::workCap(plugin, in));
 
     standin::interruptAfter(interruptAt);
     const standin::Outcome serial = standin::call(e.serial, nlhs, in);

@@ -232,6 +232,15 @@ inline std::string describeValue(double v) {
 // often), so that no input runs into libFuzzer's timeout, whatever ring the
 // fuzzer finds that makes the start search try every start.
 constexpr long kWorkCapPolls = 600;
+// ringpath polls once a pass or so: on rings of more than 400 periods a poll
+// comes every few milliseconds (every 10 or more under AddressSanitizer).
+constexpr long kLongRingCapPolls = 100;
+
+// The cap for a call of plug-in p with these inputs.
+inline long workCap(int p, const std::vector<const mxArray*>& in) {
+  if (p == RINGPATH && !in.empty() && mxGetM(in[0]) > 400) return kLongRingCapPolls;
+  return kWorkCapPolls;
+}
 
 // The refusal reasons a plug-in may give, as the last part of its identifier.
 inline bool knownReason(const std::string& reason) {
