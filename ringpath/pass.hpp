@@ -148,6 +148,11 @@ inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int 
   return true;
 }
 
+// Whether assets x make every later asset of a plan or pass NaN or +Inf: R*NaN + y
+// - c is NaN, and R*Inf + y - c is +Inf or NaN (never finite or -Inf). A pass
+// with such assets ends with NaN or +Inf, neither below 1e-6, so it is refused.
+inline bool spoils(double x) { return std::isnan(x) || x == HUGE_VAL; }
+
 // Candidate horizons that survive their first period are tried side by side:
 // each plan's assets are a chain of dependent multiply-add-subtract steps, so
 // several chains keep the arithmetic units busy.
@@ -158,20 +163,34 @@ constexpr int kLanesFrom = 100;  // ring length from which lanes pay
 // position b with assets a0 (totals started at b), the index of the longest
 // whose plan simulateSegmentTabled accepts, or count if none. The plans are
 // run side by side with exactly its arithmetic, not stored.
+//
+// A plan whose assets are NaN or +Inf (spoils) at some period stays so, so it
+// can no longer fail: it is accepted then, without running it to its end
+// (looked at every 50 periods). *spoiledAt gets that period i (A[i] spoilt)
+// for the plan accepted, 0 if it was run to its end.
 inline int longestAccepted(const Economy& e, const double* X, const int* L, int count, int b, double a0,
-                           SegmentTotals& totals) {
+                           SegmentTotals& totals, int* spoiledAt) {
   double a[kLanes], c[kLanes];
-  int horizon[kLanes];
+  int horizon[kLanes], spoilt[kLanes];
   for (int l = 0; l < kLanes; ++l) {
     horizon[l] = l < count ? L[l] : 1;
     a[l] = a0;
     c[l] = 0.0;
+    spoilt[l] = 0;
   }
   unsigned running = (1u << count) - 1;  // lanes whose plan has neither failed nor ended
   int accepted = count;
   int p = b;
   for (int i = 0, untilRecompute = 0; running != 0; ++i, --untilRecompute) {
     if (untilRecompute == 0) {  // i % 50 == 0
+      for (int l = 0; l < count && i > 0; ++l) {
+        if (running >> l & 1u && spoils(a[l])) {
+          accepted = l;
+          spoilt[l] = i;
+          running &= (1u << l) - 1;  // as at the end of its horizon
+        }
+      }
+      if (running == 0) break;
       const double* row = totals.at(i / kRecomputeEvery);
       for (int l = 0; l < kLanes; ++l) {
         const int left = running >> l & 1u ? horizon[l] - i : 1;
@@ -193,6 +212,7 @@ inline int longestAccepted(const Economy& e, const double* X, const int* L, int 
     }
     if (++p == e.n) p = 0;
   }
+  *spoiledAt = accepted < count ? spoilt[accepted] : 0;
   return accepted;
 }
 
@@ -243,7 +263,7 @@ struct PassScratch {
   struct Segment {
     int length;
     int next;           // the segment after it, -1 while not planned (or it starts with +0)
-    std::size_t value;  // its income values are values[value ...]
+    std::size_t value;  // its income values are values[value ...] (kNoValues: not yet computed)
     int spoiled;        // periods from its start until the chain's assets are NaN or +Inf, -1 if not seen
   };
   std::vector<int> head;  // per position: the segment from +0 assets there, -1 while not planned
@@ -258,31 +278,42 @@ struct PassScratch {
     segments.clear();
     values.clear();
   }
-  // Keeps the accepted segment of `length` periods from position b of X;
-  // returns its index, or -1 when full.
-  int keep(const Economy& e, const double* X, int length, int b) {
-    const std::size_t points = static_cast<std::size_t>((length - 1) / kRecomputeEvery + 1);
-    if (segments.size() >= capacity || values.size() + points > valueCapacity) return -1;
-    segments.push_back(Segment{length, -1, values.size(), -1});
-    for (int i = 0, p = b; i < length; i += kRecomputeEvery) {
-      values.push_back(ringSum(e.n, length - i, X, e.W.data(), p));
-      p += kRecomputeEvery;
-      p %= e.n;
-    }
+  // Keeps an accepted segment of `length` periods; returns its index, or -1 when full.
+  int keep(int length) {
+    if (segments.size() >= capacity) return -1;
+    segments.push_back(Segment{length, -1, kNoValues, -1});
     return static_cast<int>(segments.size() - 1);
   }
+  // The income values of kept segment k (from position b of X), computed on
+  // its first replay; null when there is no room (the replay sums them itself).
+  const double* incomeValues(const Economy& e, const double* X, int k, int b) {
+    Segment& g = segments[static_cast<std::size_t>(k)];
+    if (g.value == kNoValues) {
+      const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
+      if (values.size() + points > valueCapacity) return nullptr;
+      g.value = values.size();
+      for (int i = 0, p = b; i < g.length; i += kRecomputeEvery) {
+        values.push_back(ringSum(e.n, g.length - i, X, e.W.data(), p));
+        p += kRecomputeEvery;
+        p %= e.n;
+      }
+    }
+    return values.data() + g.value;
+  }
+  static constexpr std::size_t kNoValues = static_cast<std::size_t>(-1);
 };
 
 // The first `upto` <= L periods of a kept plan of L periods from position b,
-// A[0] given, with simulateSegmentTabled's arithmetic (the income values H
-// are the same direct sums of at most 700 terms) but no test: a plan already
-// accepted, replayed.
+// A[0] given, with simulateSegmentTabled's arithmetic (the income values H,
+// or when H is null the sums themselves, are the same direct sums of at most
+// 700 terms) but no test: a plan already accepted, replayed.
 inline void replaySegment(const Economy& e, const double* X, int L, int b, int upto, const double* H, double* A,
                           double* C) {
   int p = b;
   for (int i = 0, untilRecompute = 0; i < upto; ++i, --untilRecompute) {
     if (untilRecompute == 0) {
-      C[i] = e.F[L - i] * (e.R * A[i] + H[i / kRecomputeEvery]);
+      const double h = H ? H[i / kRecomputeEvery] : ringSum(e.n, L - i, X, e.W.data(), p);
+      C[i] = e.F[L - i] * (e.R * A[i] + h);
       untilRecompute = kRecomputeEvery;
     } else {
       C[i] = C[i - 1] * e.G;
@@ -335,11 +366,6 @@ inline int firstInfinite(const Economy& e, const double* P, double grown, double
   return hi;
 }
 
-// Whether assets x make every later asset of the pass NaN or +Inf: R*NaN + y
-// - c is NaN, and R*Inf + y - c is +Inf or NaN (never finite or -Inf). Such a
-// pass ends with NaN or +Inf, neither below 1e-6, so it is refused.
-inline bool spoils(double x) { return std::isnan(x) || x == HUGE_VAL; }
-
 // Cout[0..n-1], in pass order. Returns false, the pass unfinished, when `stop`
 // is requested (asked once per segment: a segment costs at most a few times n
 // operations). `s` belongs to the profile X: forget() it before another profile.
@@ -379,7 +405,7 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
     if (known >= 0) {
       const PassScratch::Segment& kept = s.segments[static_cast<std::size_t>(known)];
       len = kept.length;
-      replaySegment(e, X, len, pos, len < n - t ? len : n - t, s.values.data() + kept.value, Atmp, Ctmp);
+      replaySegment(e, X, len, pos, len < n - t ? len : n - t, s.incomeValues(e, X, known, pos), Atmp, Ctmp);
     } else {
       s.totals.start(X, e.W.data(), pos);
       // Longest horizon first. The first period of every candidate ends most
@@ -395,6 +421,7 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
       // Short rings have short plans: nothing to overlap.
       const int lanes = n < kLanesFrom ? 1 : kLanes;
       bool stored = false;  // whether Atmp and Ctmp hold the accepted plan
+      int spoiledAt = 0;    // period of the accepted plan whose assets were seen spoilt (0: none)
       // Horizons whose income value is infinite fail at once (firstInfinite).
       for (int next = std::min(n, firstInfinite(e, first, grown, d) - 1); len == 0;) {
         int L[kLanes], count = 0;
@@ -407,13 +434,12 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
         if (count == 1) {
           if (simulateSegmentTabled(e, X, L[0], pos, s.totals, Atmp, Ctmp)) len = L[0], stored = true;
         } else {
-          const int l = longestAccepted(e, X, L, count, pos, a0, s.totals);
+          const int l = longestAccepted(e, X, L, count, pos, a0, s.totals, &spoiledAt);
           if (l < count) len = L[l];
         }
       }
-      if (!stored) simulateSegmentTabled(e, X, len, pos, s.totals, Atmp, Ctmp);  // the accepted plan, stored
       if (fromZero || before >= 0) {
-        known = s.keep(e, X, len, pos);
+        known = s.keep(len);
         if (known >= 0) {
           if (fromZero)
             s.head[static_cast<std::size_t>(pos)] = known;
@@ -421,6 +447,14 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
             s.segments[static_cast<std::size_t>(before)].next = known;
         }
       }
+      if (refused && !stored && spoiledAt > 0 && t + spoiledAt <= n) {
+        // The accepted plan's assets spoil within the pass: so do the pass's.
+        if (known >= 0) s.visited.emplace_back(known, t);
+        for (const auto& v : s.visited) s.segments[static_cast<std::size_t>(v.first)].spoiled = t + spoiledAt - v.second;
+        *refused = true;
+        return true;
+      }
+      if (!stored) simulateSegmentTabled(e, X, len, pos, s.totals, Atmp, Ctmp);  // the accepted plan, stored
     }
     before = known;
     if (known >= 0) s.visited.emplace_back(known, t);

@@ -72,6 +72,9 @@ const Family kFamilies[] = {
     {"flat, final spike, R = 1", {1.0, 0.985, 2}, 1, true, 1e15, -1},
     {"flat, final spike, R = 1, G = 1", {1.0, 1.0, 2}, 1, true, 1e6, -1},
     {"G > R, no spike", {1.02, 0.999, 0.5}, 1, false, 1.5, 1},
+    // Assets overflow to +Inf, then NaN: plans and passes that spoil.
+    {"one income of 1.7e308, patient", {1.05, 0.985, 2}, 1, false, 1.7e308, 5},
+    {"one income of 1.7e308, G > R", {1.02, 0.999, 0.5}, 1, false, 1.7e308, 5},
 };
 
 TEST(RingpathSearch, FamiliesWhereEveryStartIsTriedAgreeWithTheReferenceImplementation) {
