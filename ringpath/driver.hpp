@@ -23,6 +23,9 @@ namespace ringpath {
 
 // Below this the peak search would discount too little to roll its value.
 constexpr double kRateFloor = 1.0001;
+// Operations (about n^2 per profile) worth a chunk of profiles on a thread:
+// some 0.2 ms, well above what starting and feeding a thread costs.
+constexpr double kChunkWork = 4e5;
 // A pass is accepted when it leaves less than this at its end ...
 constexpr double kAcceptBelow = 1e-6;
 // ... and owes no more than the rounding of its own recursion: this many times
@@ -139,7 +142,7 @@ class Solver {
   common::Status run(const Profiles& Y, const Paths& out, common::Stop& stop, unsigned threads) const {
     const std::size_t rows = static_cast<std::size_t>(n_);
     // A profile costs about n^2 operations at the least: small rings go in chunks.
-    const std::size_t grain = 1 + static_cast<std::size_t>(2e4 / (double(n_) * n_));
+    const std::size_t grain = 1 + static_cast<std::size_t>(kChunkWork / (double(n_) * n_));
     const unsigned workers = common::workerCount(Y.p, grain, threads);
     // Each worker makes its own scratch on its first chunk, on its own
     // thread: at n = 5000 that is half a megabyte per worker, not to be
