@@ -2,7 +2,7 @@ function results = focbisect_octave(N, reps)
 % FOCBISECT_OCTAVE  focbisect in one Octave process against its straightforward
 % twin focbisect_ref (tests/focbisect/reference.hpp as a MEX file), the
 % threaded build focbisect_mt, and the bisection a user would write in Octave,
-% vectorised over agents. Prints ratios (times faster than the named rival,
+% vectorised over agents (bisect_vectorised.m). Prints ratios (times faster than the named rival,
 % medians of `reps` interleaved runs) and checks that plug-in, twin and
 % threaded build give the same bits.
 %
@@ -31,34 +31,6 @@ function results = focbisect_octave(N, reps)
       printf('ns=%d m=%-4d %12.2f %11.2f %9.1f  %d\n', ns, m, t(2) / t(1), t(4) / t(1), t(1) / t(3), same);
     end
   end
-end
-
-% The bisection of focbisect vectorised over agents: every agent still
-% unconverged takes one step per pass, at most 100 passes.
-function c = bisect_vectorised(lo, hi, held, Cnext, grid, state, P, cash, par)
-  m = par(2); sigma = par(5); bR = par(3) * (1 + par(4));
-  c = cash;
-  active = find(~held);
-  lo = lo(active); hi = hi(active); s = state(active); x0 = cash(active);
-  cc = zeros(size(lo)); open = true(size(lo));
-  Ps = P(s, :);                                  % each agent's row of P
-  for it = 1:100
-    k = find(open);
-    if isempty(k), break; end
-    mid = 0.5 * (lo(k) + hi(k));
-    x = x0(k) - mid;
-    l = min(max(lookup(grid, x), 1), m - 1);    % left grid point, 1-based
-    w = 1 - (x - grid(l)) ./ (grid(l + 1) - grid(l));
-    w = min(max(w, 0), 1);
-    next = w .* Cnext(:, l) + (1 - w) .* Cnext(:, l + 1);   % ns x numel(k)
-    rhs = sum((bR * next .^ (-sigma)) .* Ps(k, :).', 1);
-    u = mid .^ (-sigma);
-    up = rhs > u;
-    hi(k(up)) = mid(up); lo(k(~up)) = mid(~up);
-    cc(k) = mid;
-    open(k(abs(u - rhs) < 1e-6)) = false;
-  end
-  c(active) = cc;
 end
 
 % The benchmark economy of bench/focbisect_bench.cpp: a quadratic grid on
