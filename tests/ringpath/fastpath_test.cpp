@@ -140,7 +140,11 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCa
   struct Shape {
     int n, p;
     Regime g;
-  } shapes[] = {{12, 300, kRegimes[0]}, {52, 64, kRegimes[1]}, {120, 16, kRegimes[2]}, {1003, 2, kRegimes[0]}};
+  } shapes[] = {// several chunks of profiles each (a chunk is some 4e5 / n^2 profiles)
+                {12, 9000, kRegimes[0]},
+                {52, 600, kRegimes[1]},
+                {120, 150, kRegimes[2]},
+                {1003, 3, kRegimes[0]}};
   for (const Shape& sh : shapes) {
     Vec Y;
     for (int j = 0; j < sh.p; ++j) {

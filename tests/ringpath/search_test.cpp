@@ -239,11 +239,11 @@ TEST(RingpathAcceptance, LargeScaleEndStaysAccepted) {
 TEST(RingpathInterrupt, EveryPollEndsTheCallCleanly) {
   std::mt19937_64 rng(1205);
   const int n = 90;
-  const std::size_t p = 6;
+  const std::size_t p = 200;  // four chunks of profiles: several threads
   Vec Y;
   for (std::size_t j = 0; j < p; ++j) {
     Vec X = uniform(n, 3, rng);
-    if (j % 2 == 0) X[j] = j == 0 ? nan : inf;
+    if (j % 2 == 0) X[j % n] = j % 4 == 0 ? nan : inf;
     Y.insert(Y.end(), X.begin(), X.end());
   }
   const Household h{1.05, 0.9, 2};
