@@ -151,7 +151,7 @@ TEST(FocbisectDriver, SameBitsAsTheReferenceOnEveryGridAndPopulation) {
   };
   for (const auto& g : grids) {
     for (int m : g.ms) {
-      for (int ns = 1; ns <= 10; ns += (ns < 3 ? 1 : 3)) {
+      for (int ns : {1, 2, 3, 5, 8, 10}) {
         SCOPED_TRACE(std::string(g.name) + ", m " + std::to_string(m) + ", ns " + std::to_string(ns));
         const Economy e = economy(ns, m, g.order, rng);
         ASSERT_EQ(common::isOrdered(e.grid.data(), m), g.order == Order::Ordered || g.order == Order::Ties);
