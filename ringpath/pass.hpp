@@ -11,6 +11,12 @@
 // depend on the call only. A candidate then costs a few operations per period
 // it survives instead of a 700-term sum, and the numbers, so every plan, are
 // bit for bit those of the straightforward pass (tests/ringpath/reference.hpp).
+//
+// The passes of one profile's start search also share work: segments met
+// again are replayed (PassScratch), horizons that must fail their first
+// period are not tried (firstPeriodFails, firstInfinite), and a pass whose
+// assets turn NaN or +Inf stops when it may (spoils). Each cut is argued where
+// it is made and tested against the reference (tests/ringpath/search_test.cpp).
 #ifndef RINGTOOLS_RINGPATH_PASS_HPP
 #define RINGTOOLS_RINGPATH_PASS_HPP
 
@@ -341,8 +347,6 @@ inline bool firstPeriodFails(const Economy& e, double d, double w, int next) {
   return d - e.F[next] * w < 0;
 }
 
-// The borrowing-limited pass of n periods from position k with zero assets:
-// Aout[0..n] (assets at the start of each period, then after the last) and
 // The shortest horizon whose income value P[min(horizon, 700)] is +Inf, or
 // n + 1; with d = R*a0 + y and w = R*a0 + P as in firstPeriodFails, every
 // horizon from there on fails its first period. A running total that reached
@@ -366,6 +370,8 @@ inline int firstInfinite(const Economy& e, const double* P, double grown, double
   return hi;
 }
 
+// The borrowing-limited pass of n periods from position k with zero assets:
+// Aout[0..n] (assets at the start of each period, then after the last) and
 // Cout[0..n-1], in pass order. Returns false, the pass unfinished, when `stop`
 // is requested (asked once per segment: a segment costs at most a few times n
 // operations). `s` belongs to the profile X: forget() it before another profile.

@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 setup() {
   case $1 in
     # Every start is tried on each column (an Inf income), on many columns.
-    ringpath) echo "rand('seed', 1); Y = 3 * rand(1000, 3000); Y(7, :) = Inf; f = @() ringpath(Y, 1.05, 0.9, 2); nout = 3;" ;;
+    ringpath) echo "rand('seed', 1); Y = 3 * rand(1000, 6000); Y(7, :) = Inf; f = @() ringpath(Y, 1.05, 0.9, 2); nout = 3;" ;;
     # Its cost is per column: many short ones make a long call (about 6 s).
     ringsmooth) echo "rand('seed', 1); Y = 3 * rand(2, 5e7); f = @() ringsmooth(Y, 1.05); nout = 3;" ;;
     # Millions of agents, each bisected 100 times on a long grid.
