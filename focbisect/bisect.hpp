@@ -66,9 +66,9 @@ inline bool isBracketOf(double x, const double* grid, int m, int l) {
 
 // Scratch of one thread: the agents in flight ("lanes"), each field an array
 // over the lanes, so that every stage of a step runs for all lanes in one
-// short loop of independent operations.
-// Each thread has its own, on cache lines of its own: lanes written at every
-// step by two threads must never share a line.
+// short loop of independent operations. Each thread has its own, on cache
+// lines of its own: lanes written at every step by two threads must never
+// share a line.
 class alignas(64) Lanes {
  public:
   // Agents in flight at once: enough to keep pow busy, few enough to stay in L1.
@@ -121,8 +121,10 @@ class alignas(64) Lanes {
   double c[kWidth], x[kWidth], rhs[kWidth];  // this step's midpoint, assets carried, right-hand side
   const double* fromS[kWidth];               // row s of P
   int step[kWidth];                          // steps taken so far
-  // The interval of the next x is known to lie in [bound[1], bound[0]]: a
-  // step that lowers c raises x, so its interval becomes the lower bound.
+  // The interval of the next x is known to lie in [bound[1], bound[0]]. A
+  // step that moves hi down to c makes every later x larger than its own, so
+  // its interval becomes the lower bound, bound[1]; one that moves lo up, the
+  // upper bound, bound[0]: the same index rhs > u as for end.
   int bound[2][kWidth];
   int l[kWidth];  // the interval of this step's x
 };
