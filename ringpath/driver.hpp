@@ -119,9 +119,11 @@ class Solver {
       return false;
     }
     for (int t = 0; t < n; ++t) {
-      // A pass sure to be refused may stop early, except the last one tried,
-      // which is the result when no start is accepted; every pass tried
-      // writes all of a and c, so nothing of an unfinished one remains.
+      // A pass sure to be refused may stop early, except that of the last
+      // start, which is the result when no start is accepted. A pass run to
+      // its end writes all of a and c, and the pass left in them (accepted,
+      // or of the last start) is always run to its end, so nothing of an
+      // unfinished one remains.
       bool refused = false;
       if (!planPass(economy_, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return false;
       if (!refused && acceptedEnd(n, X, s, a)) {
