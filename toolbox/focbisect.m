@@ -33,7 +33,7 @@
 %            beta*(1+r). (ringpath and ringsmooth take the gross factor
 %            R = 1 + r.)
 %   lo, hi, held, state and cash are vectors of exactly N elements each,
-%   rows or columns alike; grid has exactly m = par(2) elements, Cnext
+%   rows or columns alike; grid has exactly m = par(2) elements, Cnext has
 %   ns*m and P is ns-by-ns, with ns = par(1).
 %
 %   Results (1-by-N doubles)
