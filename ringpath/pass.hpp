@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -254,7 +255,8 @@ inline void keepSegment(int n, int t, int len, const double* Atmp, const double*
 // 0, 50, 100, ... (the direct sums of at most 700 terms the plan starts
 // from), so that a replay costs a few operations per period.
 // Memory per profile: one integer per position, at most 8 n + 64 segments
-// and 16 n + 64 income values; past that, segments are planned afresh.
+// and 16 n + 64 income values; past that, or when memory runs short, segments
+// are planned afresh (the same bits, only slower).
 struct PassScratch {
   explicit PassScratch(int n)
       : A(static_cast<std::size_t>(n) + 1),
@@ -262,7 +264,9 @@ struct PassScratch {
         totals(n),
         head(static_cast<std::size_t>(n), -1),
         capacity(8 * static_cast<std::size_t>(n) + 64),
-        valueCapacity(16 * static_cast<std::size_t>(n) + 64) {}
+        valueCapacity(16 * static_cast<std::size_t>(n) + 64) {
+    visited.reserve(static_cast<std::size_t>(n));  // a pass has at most n segments
+  }
   std::vector<double> A, C;
   SegmentTotals totals;
 
@@ -287,7 +291,12 @@ struct PassScratch {
   // Keeps an accepted segment of `length` periods; returns its index, or -1 when full.
   int keep(int length) {
     if (segments.size() >= capacity) return -1;
-    segments.push_back(Segment{length, -1, kNoValues, -1});
+    try {
+      segments.push_back(Segment{length, -1, kNoValues, -1});
+    } catch (const std::bad_alloc&) {
+      capacity = segments.size();  // no more room: plan afresh from now on
+      return -1;
+    }
     return static_cast<int>(segments.size() - 1);
   }
   // The income values of kept segment k (from position b of X), computed on
@@ -297,6 +306,14 @@ struct PassScratch {
     if (g.value == kNoValues) {
       const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
       if (values.size() + points > valueCapacity) return nullptr;
+      if (values.capacity() < values.size() + points) {
+        try {
+          values.reserve(std::max(2 * values.capacity(), values.size() + points));
+        } catch (const std::bad_alloc&) {
+          valueCapacity = values.size();  // no more room: replays sum for themselves
+          return nullptr;
+        }
+      }
       g.value = values.size();
       for (int i = 0, p = b; i < g.length; i += kRecomputeEvery) {
         values.push_back(ringSum(e.n, g.length - i, X, e.W.data(), p));

@@ -185,6 +185,34 @@ TEST(RingpathSearch, LongRingPassesAgreeWithTheReferenceImplementation) {
   }
 }
 
+// With little or no room for kept segments and their income values (as when
+// memory runs short) the passes are planned afresh or replayed from direct
+// sums: the same bits, pass after pass of one profile's search.
+TEST(RingpathSearch, PassesWithoutRoomToKeepSegmentsAgreeWithTheReferenceImplementation) {
+  std::mt19937_64 rng(1206);
+  const Household h{1.05, 0.9, 2};
+  const int n = 160;
+  Vec X = uniform(n, 3, rng);
+  X[40] = inf;
+  const double G = std::pow(h.beta * h.R, 1 / h.sigma);
+  const ringpath::Economy e(n, h.R, G);
+  const std::size_t rooms[][2] = {{0, 0}, {5, 0}, {40, 3}, {100000, 0}};
+  for (const auto& room : rooms) {
+    ringpath::PassScratch scratch(n);
+    scratch.capacity = room[0];
+    scratch.valueCapacity = room[1];
+    Vec A(n + 1), C(n), rA(n + 1), rC(n);
+    common::Stop never;
+    for (int k = 0; k < n; k += 3) {
+      ringpath::planPass(e, X.data(), k, scratch, A.data(), C.data(), never);
+      reference::planPass(n, X, k, e.W, h.R, G, rA, rC);
+      ASSERT_TRUE(bitsEqual(A, rA)) << "room " << room[0] << "/" << room[1] << ", start " << k;
+      ASSERT_TRUE(bitsEqual(C, rC)) << "room " << room[0] << "/" << room[1] << ", start " << k;
+    }
+    EXPECT_LE(scratch.segments.size(), room[0]);
+  }
+}
+
 // The acceptance rule: end below 1e-6, and not below -1e-9 times the largest
 // |A(i)| + |y(i)| of the pass. Both implementations on the same table.
 TEST(RingpathAcceptance, EndsOnBothSidesOfEachThreshold) {
