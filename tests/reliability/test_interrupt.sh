@@ -57,14 +57,15 @@ MEOF
     verdict="call ended before Ctrl-C: not long enough ($(grep FINISHED "$log"))"
   else
     kill -INT "$pid"
-    start=$(date +%s.%N)
+    start=$(date +%s%N)
     back=""
     for ((i = 0; i < 20; ++i)); do
       sleep 0.05
       if grep -q "CAUGHT $p:interrupted" "$log"; then back="catch ran: $p:interrupted"; break; fi
       if ! kill -0 "$pid" 2> /dev/null; then back="octave exited"; break; fi
     done
-    took=$(echo "$(date +%s.%N) - $start" | bc)
+    ms=$((($(date +%s%N) - start) / 1000000))
+    took=$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))
     if [ -n "$back" ]; then
       echo "ok   $p: back ${took} s after SIGINT ($back)"
     else
