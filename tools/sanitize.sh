@@ -8,17 +8,24 @@
 # differential one), each on FUZZ_JOBS processes (default 1).
 #   usage: tools/sanitize.sh [build-dir]
 # A long run: FUZZ_SECONDS=3600 FUZZ_JOBS=8 tools/sanitize.sh; the corpora
-# it grows are kept in <build-dir>/corpus/<target> when FUZZ_KEEP=1.
+# it grows are kept in <build-dir>/corpus/<target> when FUZZ_KEEP=1;
+# FUZZ_ONLY=1 leaves the C++ suite out. FUZZ_BUILD=fast builds at -O2 with
+# UBSan alone and without comparison tracing (-fno-sanitize-coverage=trace-cmp),
+# about seven times the calls a second of the differential target, for runs
+# of millions of calls (use its own build directory).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/sanitize}"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${FUZZ_JOBS:-1}"
 flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
+if [ "${FUZZ_BUILD:-}" = fast ]; then
+  flags="-fsanitize=undefined -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp -fno-sanitize-recover=all -g -O2"
+fi
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_STANDARD=17 \
   -DCMAKE_CXX_FLAGS="$flags" -DRINGTOOLS_OCTAVE=OFF -DRINGTOOLS_MATLAB=OFF \
-  -DRINGTOOLS_NO_OCTAVE_TESTS=ON -DRINGTOOLS_FUZZ=ON -DRINGTOOLS_RELIABILITY_TESTS=OFF -DRINGTOOLS_BENCH=OFF >/dev/null
+  -DRINGTOOLS_NO_OCTAVE_TESTS=ON -DRINGTOOLS_FUZZ=ON -DRINGTOOLS_RELIABILITY_TESTS=OFF -DRINGTOOLS_PYTHON_TESTS=OFF -DRINGTOOLS_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
