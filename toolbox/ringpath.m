@@ -12,7 +12,9 @@
 %
 %   Inputs (real, full double arrays)
 %     Y      n-by-p matrix, n >= 1: column j is income profile j, row i is
-%            period i of the repeating profile.
+%            period i of the repeating profile. A single row (1-by-p, p > 1)
+%            is p one-period profiles, with the warning ringpath:rowVector;
+%            pass Y(:) for one profile.
 %     R      gross interest factor (the first element is used).
 %     beta   discount factor (first element).
 %     sigma  curvature of marginal utility (first element).
@@ -47,12 +49,11 @@
 %       Silence it with warning('off', 'ringpath:noStart'), or make it an
 %       error with warning('error', 'ringpath:noStart'). The columns
 %       concerned, exactly:
-%           n = rows(Y);
-%           T = abs(A(1:end-1, :)) + abs(Y(mod(k - 1 + (0:n-1)', n) + 1 + n * (0:columns(Y)-1)));
+%           [n, p] = size(Y);
+%           T = abs(A(1:end-1, :)) + abs(Y(mod(k - 1 + (0:n-1)', n) + 1 + n * (0:p-1)));
 %           S = max([T; abs(A(end, :))], [], 1);  S(any(isnan(T), 1)) = NaN;
 %           bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * S;
 %       (~(A(end, :) < 1e-6) alone misses only debts beyond rounding).
-%
 %     - When G equals R exactly (for instance beta = 1 with sigma = 1, or
 %       beta = 1 with R = 1) the household spends its wealth evenly over each
 %       segment's periods, so the plan stays finite.

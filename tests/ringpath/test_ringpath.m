@@ -256,8 +256,8 @@ end
 
 function bad = no_start(Y, A, k)
   % The columns without an accepted start, as the help writes it.
-  n = rows(Y);
-  T = abs(A(1:end-1, :)) + abs(Y(mod(k - 1 + (0:n-1)', n) + 1 + n * (0:columns(Y)-1)));
+  [n, p] = size(Y);
+  T = abs(A(1:end-1, :)) + abs(Y(mod(k - 1 + (0:n-1)', n) + 1 + n * (0:p-1)));
   S = max([T; abs(A(end, :))], [], 1);
   S(any(isnan(T), 1)) = NaN;
   bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * S;
