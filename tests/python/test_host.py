@@ -89,7 +89,8 @@ def test_the_gil_is_released_while_a_driver_runs():
 @pytest.mark.parametrize("threads", [1, 2])
 def test_ctrl_c_ends_a_long_call_with_keyboard_interrupt(threads):
     Y = long_profiles(3000)  # some 9 s on one core, 4.5 s on two: far longer than the wait below
-    timer = threading.Timer(0.1, _thread.interrupt_main)
+    # Well into the call even on a loaded machine, far from its end.
+    timer = threading.Timer(1.0, _thread.interrupt_main)
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt) as interrupted:
