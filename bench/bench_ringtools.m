@@ -1,6 +1,6 @@
 function results = bench_ringtools(outdir, quick)
 % BENCH_RINGTOOLS  Times each plug-in in one Octave process against its
-% straightforward twin (<name>_ref, the transcription kept in
+% straightforward twin (<name>_ref, the reference implementation kept in
 % tests/<name>/reference.hpp), the threaded build (<name>_mt) and, where users
 % have one, what they would write in Octave instead. Reports ratios, never
 % seconds alone, and checks that plug-in and twin agree to the bit.
