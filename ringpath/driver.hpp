@@ -15,6 +15,7 @@
 
 #include "common/fp.hpp"
 #include "common/interrupt.hpp"
+#include "common/profiles.hpp"
 #include "common/workers.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/ring.hpp"
@@ -38,12 +39,8 @@ struct Params {
   double sigma = 0.0;  // curvature of marginal utility c^-sigma
 };
 
-// n-by-p income profiles, column-major: profile j is Y[j*n .. j*n + n-1].
-struct Profiles {
-  const double* Y = nullptr;
-  int n = 0;
-  std::size_t p = 0;
-};
+// n-by-p income profiles, column-major.
+using Profiles = common::Profiles;
 
 // Where a call's results go; any pointer but A and C may be null.
 struct Paths {

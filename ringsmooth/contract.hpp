@@ -29,10 +29,7 @@ struct Call {
   bool rowOfProfiles = false;  // Y is 1-by-p with p > 1: p one-period profiles
 };
 
-inline const char* rowWarning() {
-  return "Y is a single row, so each of its columns is taken as a one-period profile. To pass one profile, "
-         "give it as a column: Y(:).";
-}
+inline const char* rowWarning() { return common::rowOfProfilesWarning(); }
 
 // Fills `call` from the inputs, or says why the call is refused.
 inline contract::Refusal check(int nrhs, int nlhs, const contract::ArrayView* in, Call& call) {

@@ -13,17 +13,14 @@
 #include "common/discount.hpp"
 #include "common/fp.hpp"
 #include "common/interrupt.hpp"
+#include "common/profiles.hpp"
 #include "common/workers.hpp"
 #include "ringsmooth/smooth.hpp"
 
 namespace ringsmooth {
 
-// n-by-p income profiles, column-major: profile j is Y[j*n .. j*n + n-1].
-struct Profiles {
-  const double* Y = nullptr;
-  int n = 0;
-  std::size_t p = 0;
-};
+// n-by-p income profiles, column-major.
+using Profiles = common::Profiles;
 
 // Where a call's results go; any pointer may be null.
 struct Results {
