@@ -29,9 +29,6 @@ class Solver {
       // interval is found by halving, with the result the scan gives.
       : economy_(e), ordered_(common::isOrdered(e.grid, e.m)) {}
 
-  const Economy& economy() const { return economy_; }
-  bool ordered() const { return ordered_; }
-
   // Every agent, on `threads` threads (0: one per core; 1 without
   // RINGTOOLS_THREADS whatever is asked).
   common::Status run(const Agents& a, const Results& out, common::Stop& stop, unsigned threads) const {

@@ -87,9 +87,6 @@ class Solver {
         // unchanged); the discount vector and every pass use R itself.
         rate_(kRateFloor > par.R ? kRateFloor : par.R) {}
 
-  int periods() const { return n_; }
-  const Economy& economy() const { return economy_; }
-
   // One profile X (n periods): the accepted pass into a (n+1) and c (n), its
   // 0-based start into *k; returns false when no start was accepted (the pass
   // held is that of the start tried last). Ends early, unfinished, when `stop`

@@ -44,8 +44,6 @@ class Smoother {
     common::discountVector(n, R, W_.data());
   }
 
-  int periods() const { return n_; }
-
   // Multiply-adds of one profile, about: the direct sums at every 100th
   // position of the peak search and every 80th step of the path, the rolling
   // updates and path steps between them, and what setting up the groups of

@@ -68,6 +68,9 @@ fuzz() {  # target seconds
   echo "$target: ${runs:-?} inputs in ${time}s, each called in the serial and the threaded build; no failure"
   grep -h "^ringpath rings over" "$log" | head -n 1 || true
 }
-fuzz fuzz_gateways $((seconds * 2 / 3))
-fuzz fuzz_differential $((seconds - seconds * 2 / 3))
+# libFuzzer reads -max_total_time=0 as "no limit": give each target a second at least.
+gateway_seconds=$((seconds * 2 / 3 > 0 ? seconds * 2 / 3 : 1))
+differential_seconds=$((seconds - gateway_seconds > 0 ? seconds - gateway_seconds : 1))
+fuzz fuzz_gateways "$gateway_seconds"
+fuzz fuzz_differential "$differential_seconds"
 exit "$status"

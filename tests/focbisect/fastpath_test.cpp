@@ -245,15 +245,24 @@ TEST(FocbisectInterrupt, AnyPollEndsTheCallWithNothingAssigned) {
     // 20000 agents of about 30 steps and 4 pow calls each: hundreds of polls
     // on one thread. Threaded, only the calling thread asks the host: at its
     // own chunks and every millisecond while it waits, a count that varies
-    // from run to run, so there the k stay in the first half.
+    // from run to run with the machine's load (as few as 3 under
+    // ThreadSanitizer on a busy machine). So there a call armed beyond the
+    // first poll may end before the flag appears; it must then have polled
+    // fewer times and give the whole call's bits.
     const bool threaded = g.gateway != mexFunction_focbisect;
-    ASSERT_GT(polls, threaded ? 10 : 100);
+    ASSERT_GT(polls, threaded ? 0 : 100);
     std::vector<long> ks = {1, 2, polls / 3, polls / 2};
     if (!threaded) ks.insert(ks.end(), {polls - 1, polls});
     for (long k : ks) {
+      if (k < 1) continue;
       SCOPED_TRACE(k);
       standin::interruptAfter(k);
       const auto out = standin::call(g.gateway, 2, b.inputs());
+      if (threaded && k > 1 && !out.failed) {
+        EXPECT_LT(out.interruptPolls, k);
+        EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), b.expected.c));
+        continue;
+      }
       ASSERT_TRUE(out.failed);
       EXPECT_EQ(out.id, "focbisect:interrupted");
       EXPECT_EQ(out.arraysAliveAtError, 0);

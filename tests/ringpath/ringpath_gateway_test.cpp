@@ -123,8 +123,12 @@ TEST(RingpathWorked, ProfilesGiveTheirStartsAndPaths) {
       const std::size_t row = n + 1 - w.Aback.size() + i;
       EXPECT_NEAR(run.A[row], w.Aback[i], 5e-3) << "A row " << row;
     }
-    if (!w.exactA.empty()) EXPECT_TRUE(bitsEqual(run.A, w.exactA));
-    if (!w.exactC.empty()) EXPECT_TRUE(bitsEqual(run.C, w.exactC));
+    if (!w.exactA.empty()) {
+      EXPECT_TRUE(bitsEqual(run.A, w.exactA));
+    }
+    if (!w.exactC.empty()) {
+      EXPECT_TRUE(bitsEqual(run.C, w.exactC));
+    }
     for (double c : run.C) EXPECT_TRUE(std::isfinite(c) && c > 0);
     EXPECT_LT(run.A[n], 1e-6);
     EXPECT_TRUE(budgetHolds(w.Y, n, 1, w.R, run));
@@ -236,41 +240,34 @@ refusals::Table badCalls() {
     in.push_back(scalar(1));
     return in;
   };
-  const char* nrhs = "Four input arguments required.";
-  const char* nlhs = "Three output arguments required.";
-  v.add("three inputs", 3, three(), "ringpath:nrhs", nrhs);
-  v.add("five inputs", 3, five(), "ringpath:nrhs", nrhs);
-  v.add("three inputs and two results", 2, three(), "ringpath:nrhs", nrhs);
-  v.add("no inputs", 0, {}, "ringpath:nrhs", nrhs);
-  v.add("two results", 2, with(-1, nullptr), "ringpath:nlhs", nlhs);
-  v.add("four results", 4, with(-1, nullptr), "ringpath:nlhs", nlhs);
-  v.add("no results", 0, with(-1, nullptr), "ringpath:nlhs", nlhs);
-  v.add("one result", 1, with(-1, nullptr), "ringpath:nlhs", nlhs);
-  v.add("single Y", 3, with(0, numeric(mxSINGLE_CLASS, 3, 1, {1, 2, 3})), "ringpath:class",
-        "Y (argument 1) must be a real, full double array; got a single array.");
-  v.add("complex Y", 3, with(0, complexDoubles(3, 1)), "ringpath:class", "");
-  v.add("sparse Y", 3, with(0, sparseDoubles(3, 1, 3)), "ringpath:class", "");
-  v.add("int32 R", 3, with(1, numeric(mxINT32_CLASS, 1, 1, {1})), "ringpath:class",
-        "R (argument 2) must be a real, full double array; got an int32 array.");
-  v.add("logical beta", 3, with(2, logicals(1, 1, {true})), "ringpath:class",
-        "beta (argument 3) must be a real, full double array; got a logical array.");
-  v.add("char sigma", 3, with(3, text("2")), "ringpath:class",
-        "sigma (argument 4) must be a real, full double array; got a char array.");
-  v.add("cell R", 3, with(1, cells(1, 1)), "ringpath:class", "");
-  v.add("complex sigma", 3, with(3, complexDoubles(1, 1)), "ringpath:class", "");
-  v.add("empty R", 3, with(1, doubles(0, 0)), "ringpath:size",
-        "R (argument 2) must have at least one element; got an empty array.");
-  v.add("empty beta", 3, with(2, doubles(1, 0)), "ringpath:size",
-        "beta (argument 3) must have at least one element; got an empty array.");
-  v.add("empty sigma", 3, with(3, doubles(0, 3)), "ringpath:size",
-        "sigma (argument 4) must have at least one element; got an empty array.");
-  v.add("Y with columns but no rows", 3, with(0, doubles(0, 4)), "ringpath:size",
-        "Y (argument 1) has 4 columns but no rows; expected an n-by-p matrix of income profiles with n >= 1 periods.");
+  // The identifier and message of each case are in tests/ringpath/refusals.tsv.
+  v.add("three inputs", 3, three());
+  v.add("five inputs", 3, five());
+  v.add("three inputs and two results", 2, three());
+  v.add("three inputs and one result", 1, three());
+  v.add("no inputs", 0, {});
+  v.add("no inputs and three results", 3, {});
+  v.add("two results", 2, with(-1, nullptr));
+  v.add("four results", 4, with(-1, nullptr));
+  v.add("no results", 0, with(-1, nullptr));
+  v.add("one result", 1, with(-1, nullptr));
+  v.add("single Y", 3, with(0, numeric(mxSINGLE_CLASS, 3, 1, {1, 2, 3})));
+  v.add("complex Y", 3, with(0, complexDoubles(3, 1)));
+  v.add("sparse Y", 3, with(0, sparseDoubles(3, 1, 3)));
+  v.add("int32 R", 3, with(1, numeric(mxINT32_CLASS, 1, 1, {1})));
+  v.add("logical beta", 3, with(2, logicals(1, 1, {true})));
+  v.add("char sigma", 3, with(3, text("2")));
+  v.add("cell R", 3, with(1, cells(1, 1)));
+  v.add("complex sigma", 3, with(3, complexDoubles(1, 1)));
+  v.add("empty R", 3, with(1, doubles(0, 0)));
+  v.add("empty beta", 3, with(2, doubles(1, 0)));
+  v.add("empty sigma", 3, with(3, doubles(0, 3)));
+  v.add("Y with columns but no rows", 3, with(0, doubles(0, 4)));
   return v;
 }
 
 TEST(RingpathErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
-  refusals::expectRefused(mexFunction_ringpath, badCalls());
+  refusals::expectRefused(mexFunction_ringpath, badCalls(), RINGTOOLS_REFUSALS_FILE);
 }
 
 // Random profiles of 1 to 800 periods, several regimes of R, beta and sigma

@@ -122,7 +122,6 @@ TEST(RingpathRing, TruncatedAnchorsDecideTheLongConstantRing) {
 
 TEST(RingpathSegment, OnePeriodPlanConsumesIncomeAndAssets) {
   const double X[] = {0.5, 2.25, 4};
-  const double W[] = {1, 1 / 1.05, 1 / 1.05 / 1.05};
   const double R = 1.05, G = std::sqrt(0.9 * 1.05);
   double A[2] = {0, -7}, C[1] = {-7};
   int flag = -1;

@@ -149,7 +149,9 @@ TEST(RingpathSearch, HorizonsSkippedPast700PeriodsAllFailTheirFirstPeriod) {
       int failedAbove = -1;  // a failing horizon above 701 seen so far
       for (int next = n; next > ringpath::kTermCap; --next) {
         const bool fails = ringpath::firstPeriodFails(e, d, w, next);
-        if (failedAbove > 0) ASSERT_TRUE(fails) << "horizon " << next << " after " << failedAbove;
+        if (failedAbove > 0) {
+          ASSERT_TRUE(fails) << "horizon " << next << " after " << failedAbove;
+        }
         if (fails && next > ringpath::kTermCap + 1 && failedAbove < 0) failedAbove = next, ++skips;
       }
     }
