@@ -230,107 +230,102 @@ refusals::Table badCalls() {
   };
   auto withPar = [&](std::vector<double> par) { return with(8, row(par)); };
   auto withState = [&](std::vector<double> s) { return with(5, row(s)); };
-  auto add = [&](const char* name, std::vector<Array> in, const char* id, const char* message, int nlhs = 2) {
-    v.add(name, nlhs, std::move(in), id, message);
-  };
+  // The identifier and message of each case are in tests/focbisect/refusals.tsv.
+  auto add = [&](const char* name, std::vector<Array> in, int nlhs = 2) { v.add(name, nlhs, std::move(in)); };
   auto eight = build(workedEconomy()).arrays;
   eight.pop_back();
-  add("eight inputs", std::move(eight), "focbisect:nrhs", "Nine input arguments required.");
-  auto ten = build(workedEconomy()).arrays;
-  ten.push_back(scalar(1));
-  add("ten inputs and three results", std::move(ten), "focbisect:nrhs", "Nine input arguments required.", 3);
-  add("three results", build(workedEconomy()).arrays, "focbisect:nlhs", "Too many output arguments.", 3);
+  add("eight inputs", std::move(eight));
+  auto ten = [] {
+    auto in = build(workedEconomy()).arrays;
+    in.push_back(scalar(1));
+    return in;
+  };
+  add("ten inputs", ten(), 1);
+  add("ten inputs and three results", ten(), 3);
+  add("three results", build(workedEconomy()).arrays, 3);
 
-  add("single lo", with(0, numeric(mxSINGLE_CLASS, 1, 3, {0.01, 0.01, 0.01})), "focbisect:class",
-      "lo (argument 1) must be a real, full double array; got a single array.");
-  add("int32 hi", with(1, numeric(mxINT32_CLASS, 1, 3, {1, 1, 5})), "focbisect:class",
-      "hi (argument 2) must be a real, full double array; got an int32 array.");
-  add("complex Cnext", with(3, complexDoubles(2, 5)), "focbisect:class",
-      "Cnext (argument 4) must be a real, full double array; got a complex double array.");
-  add("sparse grid", with(4, sparseDoubles(1, 5, 5)), "focbisect:class", "");
-  add("logical state", with(5, logicals(1, 3, {true, true, true})), "focbisect:class", "");
-  add("char P", with(6, text("abcd")), "focbisect:class", "");
-  add("cell cash", with(7, cells(1, 3)), "focbisect:class", "");
-  add("uint8 par", with(8, numeric(mxUINT8_CLASS, 1, 5, {2, 5, 1, 0, 2})), "focbisect:class", "");
-  add("char held", with(2, text("abc")), "focbisect:class",
-      "held (argument 3) must be a real, full logical or numeric array; got a char array.");
-  add("cell held", with(2, cells(1, 3)), "focbisect:class", "");
-  add("complex double held", with(2, complexDoubles(1, 3)), "focbisect:class",
-      "held (argument 3) must be a real, full logical or numeric array; got a complex double array.");
-  add("complex int8 held", with(2, Array(mxCreateNumericMatrix(1, 3, mxINT8_CLASS, mxCOMPLEX))), "focbisect:class", "");
-  add("sparse held", with(2, sparseDoubles(1, 3, 1)), "focbisect:class", "");
+  add("single lo", with(0, numeric(mxSINGLE_CLASS, 1, 3, {0.01, 0.01, 0.01})));
+  add("int32 hi", with(1, numeric(mxINT32_CLASS, 1, 3, {1, 1, 5})));
+  add("complex Cnext", with(3, complexDoubles(2, 5)));
+  add("sparse grid", with(4, sparseDoubles(1, 5, 5)));
+  add("logical state", with(5, logicals(1, 3, {true, true, true})));
+  add("char P", with(6, text("abcd")));
+  add("cell cash", with(7, cells(1, 3)));
+  add("uint8 par", with(8, numeric(mxUINT8_CLASS, 1, 5, {2, 5, 1, 0, 2})));
+  add("char held", with(2, text("abc")));
+  add("cell held", with(2, cells(1, 3)));
+  add("complex double held", with(2, complexDoubles(1, 3)));
+  add("complex int8 held", with(2, Array(mxCreateNumericMatrix(1, 3, mxINT8_CLASS, mxCOMPLEX))));
+  add("sparse held", with(2, sparseDoubles(1, 3, 1)));
+  for (int slot : {0, 1, 3, 4, 5, 6, 7, 8}) {
+    for (auto& a : refusals::otherClasses())
+      add("every double argument in every other class", with(slot, std::move(a)));
+  }
+  for (auto& a :
+       refusals::args(ofClass(mxDOUBLE_CLASS, {1, 1}, true, false, 1), ofClass(mxLOGICAL_CLASS, {1, 1}, false, true, 1),
+                      text("ab"), cells(1, 2), ofClass(mxSTRUCT_CLASS, {1, 2}, false, false, 2),
+                      ofClass(mxFUNCTION_CLASS, {1, 1}, false, false, 1))) {
+    add("held in every refused class", with(2, std::move(a)));
+  }
 
   // Per-agent inputs: vectors of exactly N = numel(lo) elements.
-  add("lo a 3-by-2 matrix", with(0, doubles(3, 2)), "focbisect:size",
-      "lo (argument 1) is 3-by-2; expected a vector with one element per agent.");
-  add("lo 2-by-2 (once counted as 2 agents)", with(0, doubles(2, 2)), "focbisect:size", "");
-  add("lo 1-by-3-by-2", with(0, ndDoubles({1, 3, 2})), "focbisect:size",
-      "lo (argument 1) is 3-dimensional; expected a vector with one element per agent.");
-  add("lo with columns but no rows: N = 0", with(0, doubles(0, 3)), "focbisect:size",
-      "hi (argument 2) is 1-by-3; expected a vector of N = 0 elements, one per agent as in lo.");
-  add("short hi", with(1, row({1, 1})), "focbisect:size",
-      "hi (argument 2) is 1-by-2; expected a vector of N = 3 elements, one per agent as in lo.");
-  add("held as a matrix", with(2, logicals(3, 3)), "focbisect:size",
-      "held (argument 3) is 3-by-3; expected a vector of N = 3 elements, one per agent as in lo.");
-  add("short state", with(5, column({1})), "focbisect:size", "");
-  add("cash longer than lo", with(7, row({1, 1, 5, 5})), "focbisect:size",
-      "cash (argument 8) is 1-by-4; expected a vector of N = 3 elements, one per agent as in lo.");
-  add("empty cash", with(7, doubles(0, 0)), "focbisect:size", "");
+  add("lo a 3-by-2 matrix", with(0, doubles(3, 2)));
+  add("lo 2-by-2 (once counted as 2 agents)", with(0, doubles(2, 2)));
+  add("lo 1-by-3-by-2", with(0, ndDoubles({1, 3, 2})));
+  add("lo with columns but no rows: N = 0", with(0, doubles(0, 3)));
+  add("short hi", with(1, row({1, 1})));
+  add("hi 2-by-1-by-2", with(1, ndDoubles({2, 1, 2})));
+  add("short held", with(2, logicals(1, 1, {false})));
+  add("held as a matrix", with(2, logicals(3, 3)));
+  add("short state", with(5, column({1})));
+  add("state a 2-by-2 matrix", with(5, doubles(2, 2, {1, 1, 2, 2})));
+  add("short cash", with(7, scalar(1)));
+  add("cash longer than lo", with(7, row({1, 1, 5, 5})));
+  add("empty cash", with(7, doubles(0, 0)));
   {
     // One agent: "N = 1 element".
     auto one = with(0, scalar(0.01));
-    add("one agent, three his", std::move(one), "focbisect:size",
-        "hi (argument 2) is 1-by-3; expected a vector of N = 1 element, one per agent as in lo.");
+    add("one agent, three his", std::move(one));
   }
 
   // par, and the sizes it asks of the economy's arrays.
-  add("par of four", withPar({2, 5, 0.95, 0.04}), "focbisect:size",
-      "par (argument 9) has 4 elements; expected at least 5: [ns m beta r sigma].");
-  add("ns below 1", withPar({0.9, 5, 0.95, 0.04, 2}), "focbisect:value",
-      "The number of income states ns = par(1) is 0.9; expected 1 .. 2147483646 after truncation toward zero (par "
-      "is [ns m beta r sigma]).");
-  add("ns NaN", withPar({nan, 5, 0.95, 0.04, 2}), "focbisect:value", "");
-  add("ns beyond the limit", withPar({2147483647, 5, 0.95, 0.04, 2}), "focbisect:value", "");
-  add("par misordered: beta where ns goes", withPar({0.95, 2, 5, 0.04, 2}), "focbisect:value",
-      "The number of income states ns = par(1) is 0.95; expected 1 .. 2147483646 after truncation toward zero (par "
-      "is [ns m beta r sigma]).");
-  add("m below 2", withPar({2, 1.9, 0.95, 0.04, 2}), "focbisect:value",
-      "The number of grid points m = par(2) is 1.9; expected 2 .. 2147483646 after truncation toward zero (par is "
-      "[ns m beta r sigma]).");
-  add("m negative", withPar({2, -5, 0.95, 0.04, 2}), "focbisect:value", "");
-  add("m Inf", withPar({2, INFINITY, 0.95, 0.04, 2}), "focbisect:value", "");
-  add("m = 4 with a 5-point grid", withPar({2, 4, 0.95, 0.04, 2}), "focbisect:size",
-      "Cnext (argument 4) is 2-by-5; expected ns-by-m = 2-by-4 from par, or a vector of ns*m elements.");
-  add("table wider than m", with(3, doubles(2, 6)), "focbisect:size",
-      "Cnext (argument 4) is 2-by-6; expected ns-by-m = 2-by-5 from par, or a vector of ns*m elements.");
-  add("table m-by-ns (transposed)", with(3, doubles(5, 2)), "focbisect:size",
-      "Cnext (argument 4) is 5-by-2; expected ns-by-m = 2-by-5: rows are income states and columns grid points "
-      "(pass Cnext.').");
-  add("table a vector of 11", with(3, row(std::vector<double>(11, 1.0))), "focbisect:size", "");
-  add("table 2-by-5-by-1-by-2", with(3, ndDoubles({2, 5, 1, 2})), "focbisect:size", "");
-  add("grid shorter than m", with(4, row({0, 0.5, 1, 1.5})), "focbisect:size",
-      "grid (argument 5) is 1-by-4; expected a vector of m = par(2) = 5 elements.");
-  add("grid longer than m", with(4, column({0, 0.5, 1, 1.5, 2, 3})), "focbisect:size",
-      "grid (argument 5) is 6-by-1; expected a vector of m = par(2) = 5 elements.");
-  add("P of three elements", with(6, row({0.9, 0.2, 0.1})), "focbisect:size",
-      "P (argument 7) is 1-by-3; expected ns-by-ns = 2-by-2 from par(1).");
-  add("P a vector of ns*ns", with(6, row({0.9, 0.2, 0.1, 0.8})), "focbisect:size", "");
-  add("P 3-by-3", with(6, doubles(3, 3)), "focbisect:size", "");
+  add("par of four", withPar({2, 5, 0.95, 0.04}));
+  add("ns below 1", withPar({0.9, 5, 0.95, 0.04, 2}));
+  add("ns = 0", withPar({0, 5, 0.95, 0.04, 2}));
+  add("ns = -3", withPar({-3, 5, 0.95, 0.04, 2}));
+  add("ns NaN", withPar({nan, 5, 0.95, 0.04, 2}));
+  add("ns = 1e12", withPar({1e12, 5, 0.95, 0.04, 2}));
+  add("ns beyond the limit", withPar({2147483647, 5, 0.95, 0.04, 2}));
+  add("par misordered: beta where ns goes", withPar({0.95, 2, 5, 0.04, 2}));
+  add("m = 1", withPar({2, 1, 0.95, 0.04, 2}));
+  add("m below 2", withPar({2, 1.9, 0.95, 0.04, 2}));
+  add("m negative", withPar({2, -5, 0.95, 0.04, 2}));
+  add("m Inf", withPar({2, INFINITY, 0.95, 0.04, 2}));
+  add("m = 4 with a 5-point grid", withPar({2, 4, 0.95, 0.04, 2}));
+  add("table wider than m", with(3, doubles(2, 6)));
+  add("table narrower than m", with(3, doubles(2, 4)));
+  add("table m-by-ns (transposed)", with(3, doubles(5, 2)));
+  add("table a vector of 11", with(3, row(std::vector<double>(11, 1.0))));
+  add("table 2-by-5-by-1-by-2", with(3, ndDoubles({2, 5, 1, 2})));
+  add("grid shorter than m", with(4, row({0, 0.5, 1, 1.5})));
+  add("grid longer than m", with(4, column({0, 0.5, 1, 1.5, 2, 3})));
+  add("P of three elements", with(6, row({0.9, 0.2, 0.1})));
+  add("P one row", with(6, row({0.9, 0.1})));
+  add("P a vector of ns*ns", with(6, row({0.9, 0.2, 0.1, 0.8})));
+  add("P 3-by-3", with(6, doubles(3, 3)));
 
-  add("state above ns", withState({1, 2, 7}), "focbisect:value",
-      "state (argument 6) of agent 3 is 7; expected 1 .. 2.");
-  add("state 3 with two states", withState({3, 1, 1}), "focbisect:value",
-      "state (argument 6) of agent 1 is 3; expected 1 .. 2.");
-  add("state below 1", withState({1, 0.5, 1}), "focbisect:value",
-      "state (argument 6) of agent 2 is 0.5; expected 1 .. 2.");
-  add("state NaN", withState({1, nan, 1}), "focbisect:value", "state (argument 6) of agent 2 is NaN; expected 1 .. 2.");
-  add("state -Inf", withState({-INFINITY, 1, 1}), "focbisect:value",
-      "state (argument 6) of agent 1 is -Inf; expected 1 .. 2.");
+  add("state above ns", withState({1, 2, 7}));
+  add("state 3 with two states", withState({3, 1, 1}));
+  add("state below 1", withState({1, 0.5, 1}));
+  add("state 0", withState({0, 1, 1}));
+  add("state -1", withState({-1, 1, 1}));
+  add("state NaN", withState({1, nan, 1}));
+  add("state -Inf", withState({-INFINITY, 1, 1}));
   return v;
 }
 
 TEST(FocbisectErrors, BadCallsEndWithTheirMessageBeforeCreatingOrPrintingAnything) {
-  refusals::expectRefused(mexFunction_focbisect, badCalls());
+  refusals::expectRefused(mexFunction_focbisect, badCalls(), RINGTOOLS_REFUSALS_FILE);
 }
 
 // Random economies, agents and flag classes against the reference implementation.

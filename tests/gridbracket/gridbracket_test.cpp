@@ -122,47 +122,40 @@ TEST(GridbracketSlots, ResultsOnlyForRequestedSlots) {
 }
 
 refusals::Table badCalls() {
+  // The identifier and message of each case are in tests/gridbracket/refusals.tsv.
   refusals::Table v;
   using refusals::args;
   using namespace standin;
-  v.add("one input", 1, args(row({1})), "gridbracket:nrhs", "Two input arguments required.");
-  v.add("three inputs and three results", 3, args(row({1}), row({1, 2}), row({1})), "gridbracket:nrhs",
-        "Two input arguments required.");
-  v.add("three results", 3, args(row({1}), row({1, 2})), "gridbracket:nlhs", "Too many output arguments.");
-  v.add("single x", 1, args(numeric(mxSINGLE_CLASS, 1, 1, {1}), row({1, 2})), "gridbracket:class",
-        "x (argument 1) must be a real, full double array; got a single array.");
-  v.add("int32 grid", 1, args(row({1}), numeric(mxINT32_CLASS, 1, 2, {1, 2})), "gridbracket:class",
-        "grid (argument 2) must be a real, full double array; got an int32 array.");
-  v.add("complex x", 1, args(complexDoubles(1, 1), row({1, 2})), "gridbracket:class",
-        "x (argument 1) must be a real, full double array; got a complex double array.");
-  v.add("sparse grid", 1, args(row({1}), sparseDoubles(1, 2, 1)), "gridbracket:class",
-        "grid (argument 2) must be a real, full double array; got a sparse double array.");
-  v.add("logical x", 1, args(logicals(1, 1, {true}), row({1, 2})), "gridbracket:class", "");
-  v.add("char grid", 1, args(row({1}), text("ab")), "gridbracket:class", "");
-  v.add("cell x", 1, args(cells(1, 1), row({1, 2})), "gridbracket:class", "");
+  v.add("one input", 1, args(row({1})));
+  v.add("three inputs and three results", 3, args(row({1}), row({1, 2}), row({1})));
+  v.add("three results", 3, args(row({1}), row({1, 2})));
+  v.add("single x", 1, args(numeric(mxSINGLE_CLASS, 1, 1, {1}), row({1, 2})));
+  v.add("int32 grid", 1, args(row({1}), numeric(mxINT32_CLASS, 1, 2, {1, 2})));
+  v.add("complex x", 1, args(complexDoubles(1, 1), row({1, 2})));
+  v.add("sparse grid", 1, args(row({1}), sparseDoubles(1, 2, 1)));
+  v.add("logical x", 1, args(logicals(1, 1, {true}), row({1, 2})));
+  v.add("char grid", 1, args(row({1}), text("ab")));
+  v.add("cell x", 1, args(cells(1, 1), row({1, 2})));
+  for (auto& a : refusals::otherClasses())
+    v.add("every argument in every other class", 1, args(std::move(a), row({1, 2, 3})));
+  for (auto& a : refusals::otherClasses())
+    v.add("every argument in every other class", 1, args(row({0.5, 1.5}), std::move(a)));
   // The class is checked before the shape.
-  v.add("int8 matrix x", 1, args(numeric(mxINT8_CLASS, 2, 2), row({1, 2})), "gridbracket:class", "");
-  v.add("matrix x", 1, args(doubles(2, 3), row({1, 2})), "gridbracket:size",
-        "x (argument 1) must be a vector (1-by-N or N-by-1); it is 2-by-3.");
-  v.add("matrix grid", 1, args(row({1}), doubles(3, 2)), "gridbracket:size",
-        "grid (argument 2) must be a vector (1-by-m or m-by-1); it is 3-by-2.");
-  v.add("matrix grid, no queries", 1, args(doubles(1, 0), doubles(2, 2)), "gridbracket:size",
-        "grid (argument 2) must be a vector (1-by-m or m-by-1); it is 2-by-2.");
-  v.add("3-D x", 1, args(ndDoubles({1, 1, 3}), row({1, 2})), "gridbracket:size",
-        "x (argument 1) must be a vector (1-by-N or N-by-1); it is 3-dimensional.");
-  v.add("3-D grid", 1, args(row({1}), ndDoubles({2, 1, 2})), "gridbracket:size",
-        "grid (argument 2) must be a vector (1-by-m or m-by-1); it is 3-dimensional.");
-  v.add("grid of one point", 1, args(row({1}), row({1})), "gridbracket:size",
-        "grid (argument 2) must have at least 2 points to make an interval; it has 1 element.");
-  v.add("empty grid", 1, args(column({1, 2}), doubles(0, 0)), "gridbracket:size",
-        "grid (argument 2) must have at least 2 points to make an interval; it has 0 elements.");
-  v.add("grid with columns but no rows", 1, args(row({1}), doubles(0, 3)), "gridbracket:size",
-        "grid (argument 2) must have at least 2 points to make an interval; it has 0 elements.");
+  v.add("int8 matrix x", 1, args(numeric(mxINT8_CLASS, 2, 2), row({1, 2})));
+  v.add("matrix x", 1, args(doubles(2, 3), row({1, 2})));
+  v.add("matrix grid", 1, args(row({1}), doubles(3, 2)));
+  v.add("matrix grid, no queries", 1, args(doubles(1, 0), doubles(2, 2)));
+  v.add("3-D x", 1, args(ndDoubles({1, 1, 3}), row({1, 2})));
+  v.add("3-D grid", 1, args(row({1}), ndDoubles({2, 1, 2})));
+  v.add("grid of one point", 1, args(row({1}), row({1})));
+  v.add("column x, grid of one point", 1, args(column({0.5, 1.5}), row({1})));
+  v.add("empty grid", 1, args(column({1, 2}), doubles(0, 0)));
+  v.add("grid with columns but no rows", 1, args(row({1}), doubles(0, 3)));
   return v;
 }
 
 TEST(GridbracketErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
-  refusals::expectRefused(mexFunction_gridbracket, badCalls());
+  refusals::expectRefused(mexFunction_gridbracket, badCalls(), RINGTOOLS_REFUSALS_FILE);
 }
 
 TEST(GridbracketReference, AgreesToTheBitOnRandomGrids) {

@@ -259,6 +259,9 @@ refusals::Table badCalls() {
   v.add("char sigma", 3, with(3, text("2")));
   v.add("cell R", 3, with(1, cells(1, 1)));
   v.add("complex sigma", 3, with(3, complexDoubles(1, 1)));
+  for (int slot = 0; slot < 4; ++slot) {
+    for (auto& a : refusals::otherClasses()) v.add("every argument in every other class", 3, with(slot, std::move(a)));
+  }
   v.add("empty R", 3, with(1, doubles(0, 0)));
   v.add("empty beta", 3, with(2, doubles(1, 0)));
   v.add("empty sigma", 3, with(3, doubles(0, 3)));

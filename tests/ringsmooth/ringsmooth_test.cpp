@@ -282,50 +282,43 @@ TEST(RingsmoothDriver, PositionsFromZeroAndNoPathGiveTheSameBits) {
 }
 
 refusals::Table badCalls() {
+  // The identifier and message of each case are in tests/ringsmooth/refusals.tsv.
   refusals::Table v;
   using refusals::args;
   using namespace standin;
   auto Y = [] { return column({0, 0, 4, 0}); };
-  v.add("one input", 1, args(Y()), "ringsmooth:nrhs", "Two input arguments required.");
-  v.add("no inputs", 0, args(), "ringsmooth:nrhs", "Two input arguments required.");
-  v.add("three inputs and four results", 4, args(Y(), scalar(1.05), scalar(1)), "ringsmooth:nrhs",
-        "Two input arguments required.");
-  v.add("four results", 4, args(Y(), scalar(1.05)), "ringsmooth:nlhs", "Max three output arguments allowed.");
-  v.add("single Y", 1, args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), scalar(1.05)), "ringsmooth:class",
-        "Y (argument 1) must be a real, full double array; got a single array.");
-  v.add("int32 R", 1, args(Y(), numeric(mxINT32_CLASS, 1, 1, {2})), "ringsmooth:class",
-        "R (argument 2) must be a real, full double array; got an int32 array.");
-  v.add("complex Y", 1, args(complexDoubles(4, 1), scalar(1.05)), "ringsmooth:class", "");
-  v.add("complex R", 1, args(Y(), complexDoubles(1, 1)), "ringsmooth:class", "");
-  v.add("sparse Y", 1, args(sparseDoubles(4, 1, 1), scalar(1.05)), "ringsmooth:class", "");
-  v.add("logical R", 1, args(Y(), logicals(1, 1, {true})), "ringsmooth:class", "");
-  v.add("char Y", 1, args(text("abcd"), scalar(1.05)), "ringsmooth:class", "");
-  v.add("cell R", 1, args(Y(), cells(1, 1)), "ringsmooth:class", "");
-  v.add("empty R", 1, args(Y(), doubles(0, 0)), "ringsmooth:size",
-        "R (argument 2) must have at least one element; got an empty array.");
-  v.add("R = 1", 1, args(Y(), scalar(1)), "ringsmooth:value",
-        "R (argument 2) must exceed 1 (a finite gross interest factor); got 1.");
-  v.add("R below 1", 3, args(Y(), scalar(0.95)), "ringsmooth:value",
-        "R (argument 2) must exceed 1 (a finite gross interest factor); got 0.95.");
-  v.add("R = 0", 1, args(Y(), scalar(0)), "ringsmooth:value", "");
-  v.add("negative R", 1, args(Y(), scalar(-1.05)), "ringsmooth:value", "");
-  v.add("NaN R", 1, args(Y(), scalar(nan)), "ringsmooth:value",
-        "R (argument 2) must exceed 1 (a finite gross interest factor); got NaN.");
-  v.add("infinite R", 1, args(Y(), scalar(inf)), "ringsmooth:value", "");
-  v.add("R = 1 with no profiles", 1, args(doubles(4, 0), scalar(1)), "ringsmooth:value", "");
-  v.add("Y with columns but no rows", 3, args(doubles(0, 3), scalar(1.05)), "ringsmooth:size",
-        "Y (argument 1) has 3 columns but no rows; each column must be an income profile of at least one period.");
-  v.add("Y with one column and no rows", 1, args(doubles(0, 1), scalar(1.05)), "ringsmooth:size",
-        "Y (argument 1) has 1 column but no rows; each column must be an income profile of at least one period.");
-  v.add("infinite R, as the user types it", 1, args(Y(), scalar(inf)), "ringsmooth:value",
-        "R (argument 2) must exceed 1 (a finite gross interest factor); got Inf.");
-  v.add("negative R shown with every digit it needs", 1, args(Y(), scalar(-1.0000000000000002)),
-        "ringsmooth:value", "R (argument 2) must exceed 1 (a finite gross interest factor); got -1.0000000000000002.");
+  v.add("one input", 1, args(Y()));
+  v.add("no inputs", 0, args());
+  v.add("three inputs and four results", 4, args(Y(), scalar(1.05), scalar(1)));
+  v.add("four results", 4, args(Y(), scalar(1.05)));
+  v.add("single Y", 1, args(numeric(mxSINGLE_CLASS, 2, 1, {1, 2}), scalar(1.05)));
+  v.add("int32 R", 1, args(Y(), numeric(mxINT32_CLASS, 1, 1, {2})));
+  v.add("complex Y", 1, args(complexDoubles(4, 1), scalar(1.05)));
+  v.add("complex R", 1, args(Y(), complexDoubles(1, 1)));
+  v.add("sparse Y", 1, args(sparseDoubles(4, 1, 1), scalar(1.05)));
+  v.add("logical R", 1, args(Y(), logicals(1, 1, {true})));
+  v.add("char Y", 1, args(text("abcd"), scalar(1.05)));
+  v.add("cell R", 1, args(Y(), cells(1, 1)));
+  for (auto& a : refusals::otherClasses())
+    v.add("every argument in every other class", 1, args(std::move(a), scalar(1.05)));
+  for (auto& a : refusals::otherClasses()) v.add("every argument in every other class", 1, args(Y(), std::move(a)));
+  v.add("empty R", 1, args(Y(), doubles(0, 0)));
+  v.add("R = 1", 1, args(Y(), scalar(1)));
+  v.add("R below 1", 3, args(Y(), scalar(0.95)));
+  v.add("R = 0", 1, args(Y(), scalar(0)));
+  v.add("negative R", 1, args(Y(), scalar(-1.05)));
+  v.add("NaN R", 1, args(Y(), scalar(nan)));
+  v.add("infinite R", 1, args(Y(), scalar(inf)));
+  v.add("R = 1 with no profiles", 1, args(doubles(4, 0), scalar(1)));
+  v.add("Y with columns but no rows", 3, args(doubles(0, 3), scalar(1.05)));
+  v.add("Y with one column and no rows", 1, args(doubles(0, 1), scalar(1.05)));
+  v.add("infinite R, as the user types it", 1, args(Y(), scalar(inf)));
+  v.add("negative R shown with every digit it needs", 1, args(Y(), scalar(-1.0000000000000002)));
   return v;
 }
 
 TEST(RingsmoothErrors, BadCallsEndWithTheirMessageBeforeCreatingAnything) {
-  refusals::expectRefused(mexFunction_ringsmooth, badCalls());
+  refusals::expectRefused(mexFunction_ringsmooth, badCalls(), RINGTOOLS_REFUSALS_FILE);
 }
 
 // Profiles of every kind and length 1 .. 1300 (the 1000-term cut-off, the
