@@ -10,16 +10,9 @@
 #include <cstring>
 #include <vector>
 
-namespace testbits {
+#include "same_bits.hpp"
 
-// Same bits, or both NaN (a NaN's payload is not part of the contract).
-inline bool sameBits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  std::uint64_t x, y;
-  std::memcpy(&x, &a, sizeof x);
-  std::memcpy(&y, &b, sizeof y);
-  return x == y;
-}
+namespace testbits {
 
 inline ::testing::AssertionResult bitsEqual(const std::vector<double>& actual, const std::vector<double>& expected) {
   if (actual.size() != expected.size())

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gateways.hpp"
+#include "same_bits.hpp"
 #include "standin.hpp"
 
 // Each gateway once more as the threaded build compiles it (tests/fuzz/CMakeLists.txt).
@@ -211,15 +212,7 @@ inline standin::Array build(int kind, std::size_t m, std::size_t n, const std::v
   }
 }
 
-// Whether two doubles are the same bits (any NaN equals any NaN: a NaN's
-// payload is not part of the contract).
-inline bool sameBits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  std::uint64_t x, y;
-  std::memcpy(&x, &a, sizeof x);
-  std::memcpy(&y, &b, sizeof y);
-  return x == y;
-}
+using testbits::sameBits;
 
 inline std::string describeValue(double v) {
   char text[64];

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gateways.hpp"
+#include "same_bits.hpp"
 #include "standin.hpp"
 
 extern "C" {
@@ -119,13 +120,7 @@ void armedGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   g_armed.store(false);
 }
 
-bool sameBits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) return true;
-  std::uint64_t x, y;
-  std::memcpy(&x, &a, sizeof x);
-  std::memcpy(&y, &b, sizeof y);
-  return x == y;
-}
+using testbits::sameBits;
 
 // "" when both outcomes are the same: refusal, warnings, printed text, result sizes and bits.
 std::string difference(const standin::Outcome& a, const standin::Outcome& b) {
