@@ -1,20 +1,27 @@
 function test_battery()
-  % Bad calls of every plug-in in one Octave session: each must end with an
-  % error whose identifier is plugin:reason, and the session must go on; at
-  % the end valid calls still give the right answers.
+  % Bad calls of every plug-in in one Octave session: the cases of each
+  % plug-in's refusal file tests/<plugin>/refusals.tsv, which the stand-in
+  % tests read too. Each call must end with the file's identifier, and its
+  % message where the file gives one, and the session must go on; at the end
+  % valid calls still give the right answers. The battery must run exactly
+  % the file's cases for side both or octave.
+  tests = fileparts(fileparts(mfilename('fullpath')));
   calls = bad_calls();
-  for i = 1:numel(calls)
-    c = calls{i};
-    try
-      invoke(c.fn, c.nout, c.args);
-    catch err
-      assert(strcmp(err.identifier, c.id), 'call %d (%s): identifier "%s", expected "%s" (%s)', ...
-             i, c.what, err.identifier, c.id, err.message);
-      continue;
+  for plugin = {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket'}
+    p = plugin{1};
+    file = fullfile(tests, p, 'refusals.tsv');
+    rows = refusal_rows(file, 'octave');
+    mine = calls(strcmp({calls.plugin}, p));
+    run = unique({mine.name});
+    unrun = setdiff({rows.name}, run);
+    unlisted = setdiff(run, {rows.name});
+    assert(isempty(unrun), '%s lists cases the battery does not run: %s', file, strjoin(unrun, '; '));
+    assert(isempty(unlisted), 'the battery runs cases %s lacks: %s', file, strjoin(unlisted, '; '));
+    for c = mine
+      expect_refused(c, rows(strcmp({rows.name}, c.name)));
     end
-    error('battery:noError', 'call %d (%s) succeeded; expected %s', i, c.what, c.id);
+    printf('battery: %d bad calls of %s (%d cases), each refused as %s says\n', numel(mine), p, numel(rows), file);
   end
-  printf('battery: %d bad calls, each refused with its identifier\n', numel(calls));
 
   % The session is alive and the plug-ins still answer correctly.
   [A, C, k] = ringpath([0; 0; 0; 5; 0; 0], 1.05, 0.9, 2);
@@ -28,6 +35,21 @@ function test_battery()
   assert(isequal(idx, [1 2 2]) && isequal(w, [1.5 1 -0.5]), 'gridbracket after the battery');
   [idx, w] = gridbracket([0.5; 2; 3.5], [1; 2; 3]);
   assert(isequal(idx, [1 2 2]) && isequal(w, [1.5 1 -0.5]), 'gridbracket of columns after the battery');
+end
+
+function expect_refused(c, row)
+  % Octave puts the MEX file's name in front of its message.
+  try
+    invoke(c.fn, c.nout, c.args);
+  catch err
+    assert(strcmp(err.identifier, row.id), '%s, %s: identifier "%s", expected "%s" (%s)', ...
+           c.plugin, c.what, err.identifier, row.id, err.message);
+    expected = [c.plugin ': ' row.message];
+    assert(isempty(row.message) || strcmp(err.message, expected), '%s, %s: message\n  "%s", expected\n  "%s"', ...
+           c.plugin, c.what, err.message, expected);
+    return;
+  end
+  error('battery:noError', '%s, %s succeeded; expected %s', c.plugin, c.what, row.id);
 end
 
 function invoke(fn, nout, args)
@@ -47,118 +69,184 @@ function [Cn, grid, P, par] = economy()
 end
 
 function calls = bad_calls()
-  calls = {};
+  % The inputs of every case the battery runs, by the case names of the
+  % refusal files; a case may be several calls (one per class, say).
+  calls = struct('plugin', {}, 'name', {}, 'what', {}, 'fn', {}, 'nout', {}, 'args', {});
   not_double = {single(1), int32(1), uint8(1), 1 + 2i, sparse(1), true, 'a', {1}, struct('a', 1), @sin};
-  function add(what, fn, nout, args, id)
-    calls{end + 1} = struct('what', what, 'fn', fn, 'nout', nout, 'args', {args}, 'id', id);
+  function add(name, fn, nout, args, what)
+    if nargin < 5
+      what = name;
+    end
+    calls(end + 1) = struct('plugin', func2str(fn), 'name', name, 'what', what, 'fn', fn, 'nout', nout, 'args', {args});
   end
-  function every_class(name, fn, nout, args, slots, id)
-    % Each listed slot replaced by each value that is not a real, full double.
+  function every_class(name, fn, nout, args, slots, values)
+    % Each listed slot replaced by each of the values.
     for s = slots
-      for v = 1:numel(not_double)
+      for v = 1:numel(values)
         a = args;
-        a{s} = not_double{v};
-        add(sprintf('%s argument %d as %s', name, s, class(not_double{v})), fn, nout, a, id);
+        a{s} = values{v};
+        add(name, fn, nout, a, sprintf('%s: argument %d as %s', name, s, class(values{v})));
       end
     end
   end
+  function a = with(args, slot, value)
+    a = args;
+    a{slot} = value;
+  end
 
   % ringpath(Y, R, beta, sigma) with exactly three results.
-  rp = {[2; 0; 0; 4], 1.05, 0.9, 2};
-  add('ringpath, no inputs', @ringpath, 3, {}, 'ringpath:nrhs');
-  add('ringpath, five inputs', @ringpath, 3, [rp {1}], 'ringpath:nrhs');
-  add('ringpath, both counts wrong', @ringpath, 1, rp(1:3), 'ringpath:nrhs');
-  for nout = [0 1 2]
-    add(sprintf('ringpath, %d results', nout), @ringpath, nout, rp, 'ringpath:nlhs');
-  end
-  every_class('ringpath', @ringpath, 3, rp, 1:4, 'ringpath:class');
-  add('ringpath, Y with columns but no rows', @ringpath, 3, {zeros(0, 3), 1.05, 0.9, 2}, 'ringpath:size');
-  for s = 2:4
-    a = rp; a{s} = [];
-    add(sprintf('ringpath, empty argument %d', s), @ringpath, 3, a, 'ringpath:size');
-  end
+  rp = {[1; 2; 3], 1.05, 0.9, 2};
+  add('three inputs', @ringpath, 3, rp(1:3));
+  add('five inputs', @ringpath, 3, [rp {1}]);
+  add('three inputs and two results', @ringpath, 2, rp(1:3));
+  add('three inputs and one result', @ringpath, 1, rp(1:3));
+  add('no inputs', @ringpath, 0, {});
+  add('no inputs and three results', @ringpath, 3, {});
+  add('two results', @ringpath, 2, rp);
+  add('four results', @ringpath, 4, rp);
+  add('no results', @ringpath, 0, rp);
+  add('one result', @ringpath, 1, rp);
+  add('single Y', @ringpath, 3, with(rp, 1, single([1; 2; 3])));
+  add('complex Y', @ringpath, 3, with(rp, 1, complex([1; 2; 3], 0)));
+  add('sparse Y', @ringpath, 3, with(rp, 1, sparse([1; 2; 3])));
+  add('int32 R', @ringpath, 3, with(rp, 2, int32(1)));
+  add('logical beta', @ringpath, 3, with(rp, 3, true));
+  add('char sigma', @ringpath, 3, with(rp, 4, '2'));
+  add('cell R', @ringpath, 3, with(rp, 2, {1}));
+  add('complex sigma', @ringpath, 3, with(rp, 4, complex(2, 0)));
+  every_class('every argument in every other class', @ringpath, 3, rp, 1:4, not_double);
+  add('empty R', @ringpath, 3, with(rp, 2, []));
+  add('empty beta', @ringpath, 3, with(rp, 3, zeros(1, 0)));
+  add('empty sigma', @ringpath, 3, with(rp, 4, zeros(0, 3)));
+  add('Y with columns but no rows', @ringpath, 3, with(rp, 1, zeros(0, 4)));
 
   % ringsmooth(Y, R) with up to three results.
   rs = {[0; 0; 4; 0], 1.05};
-  add('ringsmooth, one input', @ringsmooth, 1, rs(1), 'ringsmooth:nrhs');
-  add('ringsmooth, three inputs and four results', @ringsmooth, 4, [rs {1}], 'ringsmooth:nrhs');
-  add('ringsmooth, four results', @ringsmooth, 4, rs, 'ringsmooth:nlhs');
-  every_class('ringsmooth', @ringsmooth, 1, rs, 1:2, 'ringsmooth:class');
-  add('ringsmooth, Y with columns but no rows', @ringsmooth, 1, {zeros(0, 2), 1.05}, 'ringsmooth:size');
-  add('ringsmooth, Y with one column but no rows', @ringsmooth, 1, {zeros(0, 1), 1.05}, 'ringsmooth:size');
-  add('ringsmooth, empty R', @ringsmooth, 1, {rs{1}, []}, 'ringsmooth:size');
-  for R = [1 0.95 0 -1.05 NaN Inf]
-    add(sprintf('ringsmooth, R = %g', R), @ringsmooth, 1, {rs{1}, R}, 'ringsmooth:value');
-  end
+  add('one input', @ringsmooth, 1, rs(1));
+  add('no inputs', @ringsmooth, 0, {});
+  add('three inputs and four results', @ringsmooth, 4, [rs {1}]);
+  add('four results', @ringsmooth, 4, rs);
+  add('single Y', @ringsmooth, 1, with(rs, 1, single([1; 2])));
+  add('int32 R', @ringsmooth, 1, with(rs, 2, int32(2)));
+  add('complex Y', @ringsmooth, 1, with(rs, 1, complex(rs{1}, 0)));
+  add('complex R', @ringsmooth, 1, with(rs, 2, complex(1.05, 0)));
+  add('sparse Y', @ringsmooth, 1, with(rs, 1, sparse(rs{1})));
+  add('logical R', @ringsmooth, 1, with(rs, 2, true));
+  add('char Y', @ringsmooth, 1, with(rs, 1, 'abcd'));
+  add('cell R', @ringsmooth, 1, with(rs, 2, {1}));
+  every_class('every argument in every other class', @ringsmooth, 1, rs, 1:2, not_double);
+  add('empty R', @ringsmooth, 1, with(rs, 2, []));
+  add('Y with columns but no rows', @ringsmooth, 3, with(rs, 1, zeros(0, 3)));
+  add('Y with one column and no rows', @ringsmooth, 1, with(rs, 1, zeros(0, 1)));
+  add('R = 1', @ringsmooth, 1, with(rs, 2, 1));
+  add('R below 1', @ringsmooth, 3, with(rs, 2, 0.95));
+  add('R = 0', @ringsmooth, 1, with(rs, 2, 0));
+  add('negative R', @ringsmooth, 1, with(rs, 2, -1.05));
+  add('NaN R', @ringsmooth, 1, with(rs, 2, NaN));
+  add('infinite R', @ringsmooth, 1, with(rs, 2, Inf));
+  add('infinite R, as the user types it', @ringsmooth, 1, with(rs, 2, Inf));
+  add('negative R shown with every digit it needs', @ringsmooth, 1, with(rs, 2, -1.0000000000000002));
+  add('R = 1 with no profiles', @ringsmooth, 1, {zeros(4, 0), 1});
 
-  % focbisect(lo, hi, held, Cnext, grid, state, P, cash, par) with up to two results.
+  % focbisect(lo, hi, held, Cnext, grid, state, P, cash, par) with up to two
+  % results, about the worked economy with three agents: cash 1 in state 1,
+  % cash 1 in state 2, cash 5 in state 2.
   [Cn, grid, P, par] = economy();
-  fb = {[0.01 0.01], [1 1], [false false], Cn, grid, [1 2], P, [1 1], par};
-  add('focbisect, eight inputs', @focbisect, 1, fb(1:8), 'focbisect:nrhs');
-  add('focbisect, ten inputs', @focbisect, 1, [fb {1}], 'focbisect:nrhs');
-  add('focbisect, three results', @focbisect, 3, fb, 'focbisect:nlhs');
-  every_class('focbisect', @focbisect, 1, fb, [1 2 4:9], 'focbisect:class');
-  for v = {1 + 2i, sparse(true), 'ab', {1, 2}, struct('a', {1, 2}), @sin}
-    a = fb; a{3} = v{1};
-    add(sprintf('focbisect, held as %s', class(v{1})), @focbisect, 1, a, 'focbisect:class');
-  end
-  shapes = {
-    'lo with columns but no rows', 1, zeros(0, 2)
-    'hi shorter than lo', 2, 1
-    'held shorter than lo', 3, false
-    'state shorter than lo', 6, 1
-    'cash shorter than lo', 8, 1
-    'par of four elements', 9, [2 5 0.95 0.04]
-    'table smaller than ns*m', 4, Cn(:, 1:4)
-    'grid shorter than m', 5, grid(1:4)
-    'P smaller than ns*ns', 7, P(1, :)
-    'lo a 2-by-2 matrix', 1, [0.01 0.01; 0.01 0.01]
-    'hi as a 2-by-1-by-2 array', 2, ones(2, 1, 2)
-    'cash longer than lo', 8, [1 1 1]
-    'state a 2-by-2 matrix', 6, [1 2; 1 2]
-    'Cnext m-by-ns (transposed)', 4, Cn'
-    'Cnext wider than m', 4, [Cn Cn(:, end)]
-    'Cnext a vector of ns*m + 1', 4, [Cn(:); 1]
-    'grid longer than m', 5, [grid 3]
-    'P as a vector of ns*ns', 7, P(:)
-    'm = 4 with a 5-point grid', 9, [2 4 0.95 0.04 2]
+  fb = {[0.01 0.01 0.01], [1 1 5], [false false false], Cn, grid, [1 2 2], P, [1 1 5], par};
+  add('eight inputs', @focbisect, 2, fb(1:8));
+  add('ten inputs', @focbisect, 1, [fb {1}]);
+  add('ten inputs and three results', @focbisect, 3, [fb {1}]);
+  add('three results', @focbisect, 3, fb);
+  add('single lo', @focbisect, 2, with(fb, 1, single(fb{1})));
+  add('int32 hi', @focbisect, 2, with(fb, 2, int32(fb{2})));
+  add('complex Cnext', @focbisect, 2, with(fb, 4, complex(zeros(2, 5), 0)));
+  add('sparse grid', @focbisect, 2, with(fb, 5, sparse(grid)));
+  add('logical state', @focbisect, 2, with(fb, 6, true(1, 3)));
+  add('char P', @focbisect, 2, with(fb, 7, 'abcd'));
+  add('cell cash', @focbisect, 2, with(fb, 8, cell(1, 3)));
+  add('uint8 par', @focbisect, 2, with(fb, 9, uint8([2 5 1 0 2])));
+  add('char held', @focbisect, 2, with(fb, 3, 'abc'));
+  add('cell held', @focbisect, 2, with(fb, 3, cell(1, 3)));
+  add('complex double held', @focbisect, 2, with(fb, 3, complex(zeros(1, 3), 0)));
+  add('sparse held', @focbisect, 2, with(fb, 3, sparse([1 0 0])));
+  every_class('every double argument in every other class', @focbisect, 2, fb, [1 2 4:9], not_double);
+  every_class('held in every refused class', @focbisect, 2, fb, 3, {1 + 2i, sparse(true), 'ab', {1, 2}, struct('a', {1, 2}), @sin});
+  add('lo a 3-by-2 matrix', @focbisect, 2, with(fb, 1, zeros(3, 2)));
+  add('lo 2-by-2 (once counted as 2 agents)', @focbisect, 2, with(fb, 1, zeros(2, 2)));
+  add('lo 1-by-3-by-2', @focbisect, 2, with(fb, 1, zeros(1, 3, 2)));
+  add('lo with columns but no rows: N = 0', @focbisect, 2, with(fb, 1, zeros(0, 3)));
+  add('short hi', @focbisect, 2, with(fb, 2, [1 1]));
+  add('hi 2-by-1-by-2', @focbisect, 2, with(fb, 2, ones(2, 1, 2)));
+  add('short held', @focbisect, 2, with(fb, 3, false));
+  add('held as a matrix', @focbisect, 2, with(fb, 3, false(3, 3)));
+  add('short state', @focbisect, 2, with(fb, 6, 1));
+  add('state a 2-by-2 matrix', @focbisect, 2, with(fb, 6, [1 2; 1 2]));
+  add('short cash', @focbisect, 2, with(fb, 8, 1));
+  add('cash longer than lo', @focbisect, 2, with(fb, 8, [1 1 5 5]));
+  add('empty cash', @focbisect, 2, with(fb, 8, []));
+  add('one agent, three his', @focbisect, 2, with(fb, 1, 0.01));
+  pars = {
+    'par of four', [2 5 0.95 0.04]
+    'ns below 1', [0.9 5 0.95 0.04 2]
+    'ns = 0', [0 5 0.95 0.04 2]
+    'ns = -3', [-3 5 0.95 0.04 2]
+    'ns NaN', [NaN 5 0.95 0.04 2]
+    'ns = 1e12', [1e12 5 0.95 0.04 2]
+    'ns beyond the limit', [2147483647 5 0.95 0.04 2]
+    'par misordered: beta where ns goes', [0.95 2 5 0.04 2]
+    'm below 2', [2 1.9 0.95 0.04 2]
+    'm negative', [2 -5 0.95 0.04 2]
+    'm = 1', [2 1 0.95 0.04 2]
+    'm Inf', [2 Inf 0.95 0.04 2]
+    'm = 4 with a 5-point grid', [2 4 0.95 0.04 2]
   };
-  for r = 1:rows(shapes)
-    a = fb; a{shapes{r, 2}} = shapes{r, 3};
-    add(['focbisect, ' shapes{r, 1}], @focbisect, 1, a, 'focbisect:size');
+  for r = 1:rows(pars)
+    add(pars{r, 1}, @focbisect, 2, with(fb, 9, pars{r, 2}));
   end
-  values = {
-    'ns = 0', 9, [0 5 0.95 0.04 2]
-    'ns = NaN', 9, [NaN 5 0.95 0.04 2]
-    'ns = -3', 9, [-3 5 0.95 0.04 2]
-    'ns = 1e12', 9, [1e12 5 0.95 0.04 2]
-    'm = 1', 9, [2 1 0.95 0.04 2]
-    'm = 1.9 (truncates to 1)', 9, [2 1.9 0.95 0.04 2]
-    'm = Inf', 9, [2 Inf 0.95 0.04 2]
-    'state 0', 6, [0 1]
-    'state 3 of 2', 6, [1 3]
-    'state NaN', 6, [1 NaN]
-    'state -1', 6, [-1 1]
-    'state 0.5', 6, [0.5 1]
+  add('table wider than m', @focbisect, 2, with(fb, 4, zeros(2, 6)));
+  add('table narrower than m', @focbisect, 2, with(fb, 4, Cn(:, 1:4)));
+  add('table m-by-ns (transposed)', @focbisect, 2, with(fb, 4, Cn'));
+  add('table a vector of 11', @focbisect, 2, with(fb, 4, ones(1, 11)));
+  add('table 2-by-5-by-1-by-2', @focbisect, 2, with(fb, 4, zeros(2, 5, 1, 2)));
+  add('grid shorter than m', @focbisect, 2, with(fb, 5, grid(1:4)));
+  add('grid longer than m', @focbisect, 2, with(fb, 5, [grid 3]'));
+  add('P of three elements', @focbisect, 2, with(fb, 7, [0.9 0.2 0.1]));
+  add('P one row', @focbisect, 2, with(fb, 7, P(1, :)));
+  add('P a vector of ns*ns', @focbisect, 2, with(fb, 7, P(:)'));
+  add('P 3-by-3', @focbisect, 2, with(fb, 7, zeros(3)));
+  states = {
+    'state above ns', [1 2 7]
+    'state 3 with two states', [3 1 1]
+    'state below 1', [1 0.5 1]
+    'state 0', [0 1 1]
+    'state -1', [-1 1 1]
+    'state NaN', [1 NaN 1]
+    'state -Inf', [-Inf 1 1]
   };
-  for r = 1:rows(values)
-    a = fb; a{values{r, 2}} = values{r, 3};
-    add(['focbisect, ' values{r, 1}], @focbisect, 1, a, 'focbisect:value');
+  for r = 1:rows(states)
+    add(states{r, 1}, @focbisect, 2, with(fb, 6, states{r, 2}));
   end
 
   % gridbracket(x, grid) with up to two results.
-  gb = {[0.5 1.5], [1 2 3]};
-  add('gridbracket, one input', @gridbracket, 1, gb(1), 'gridbracket:nrhs');
-  add('gridbracket, three inputs and three results', @gridbracket, 3, [gb {1}], 'gridbracket:nrhs');
-  add('gridbracket, three results', @gridbracket, 3, gb, 'gridbracket:nlhs');
-  every_class('gridbracket', @gridbracket, 1, gb, 1:2, 'gridbracket:class');
-  add('gridbracket, x a matrix', @gridbracket, 1, {[0.5 1.5; 2.5 1], gb{2}}, 'gridbracket:size');
-  add('gridbracket, grid a matrix', @gridbracket, 1, {gb{1}, [1 2; 3 4]}, 'gridbracket:size');
-  add('gridbracket, grid a matrix, no queries', @gridbracket, 1, {zeros(1, 0), [1 2; 3 4]}, 'gridbracket:size');
-  add('gridbracket, x 3-D', @gridbracket, 1, {ones(1, 1, 2), gb{2}}, 'gridbracket:size');
-  add('gridbracket, grid 3-D', @gridbracket, 1, {gb{1}, ones(1, 2, 2)}, 'gridbracket:size');
-  add('gridbracket, grid of one point', @gridbracket, 1, {gb{1}, 1}, 'gridbracket:size');
-  add('gridbracket, empty grid', @gridbracket, 1, {gb{1}, []}, 'gridbracket:size');
-  add('gridbracket, grid with columns but no rows', @gridbracket, 1, {gb{1}, zeros(0, 3)}, 'gridbracket:size');
-  add('gridbracket, column x, grid of one point', @gridbracket, 1, {[0.5; 1.5], 1}, 'gridbracket:size');
+  add('one input', @gridbracket, 1, {1});
+  add('three inputs and three results', @gridbracket, 3, {1, [1 2], 1});
+  add('three results', @gridbracket, 3, {1, [1 2]});
+  add('single x', @gridbracket, 1, {single(1), [1 2]});
+  add('int32 grid', @gridbracket, 1, {1, int32([1 2])});
+  add('complex x', @gridbracket, 1, {complex(1, 0), [1 2]});
+  add('sparse grid', @gridbracket, 1, {1, sparse([1 2])});
+  add('logical x', @gridbracket, 1, {true, [1 2]});
+  add('char grid', @gridbracket, 1, {1, 'ab'});
+  add('cell x', @gridbracket, 1, {{1}, [1 2]});
+  add('int8 matrix x', @gridbracket, 1, {int8(zeros(2)), [1 2]});
+  every_class('every argument in every other class', @gridbracket, 1, {[0.5 1.5], [1 2 3]}, 1:2, not_double);
+  add('matrix x', @gridbracket, 1, {zeros(2, 3), [1 2]});
+  add('matrix grid', @gridbracket, 1, {1, zeros(3, 2)});
+  add('matrix grid, no queries', @gridbracket, 1, {zeros(1, 0), zeros(2, 2)});
+  add('3-D x', @gridbracket, 1, {zeros(1, 1, 3), [1 2]});
+  add('3-D grid', @gridbracket, 1, {1, zeros(2, 1, 2)});
+  add('grid of one point', @gridbracket, 1, {1, 1});
+  add('column x, grid of one point', @gridbracket, 1, {[0.5; 1.5], 1});
+  add('empty grid', @gridbracket, 1, {[1; 2], []});
+  add('grid with columns but no rows', @gridbracket, 1, {1, zeros(0, 3)});
 end
