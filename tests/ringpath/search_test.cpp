@@ -281,8 +281,12 @@ TEST(RingpathInterrupt, EveryPollEndsTheCallCleanly) {
     const standin::Outcome whole = call(g, Y, n, p, h);
     ASSERT_FALSE(whole.failed);
     const long P = whole.interruptPolls;
-    ASSERT_GT(P, 100);
+    // One thread polls at every pass; threaded, only the calling thread polls,
+    // at its own chunks and while it waits, which on two busy cores can be
+    // as few as three times.
+    ASSERT_GT(P, g == mexFunction_ringpath_threads ? 0 : 100);
     for (long k : {1L, 2L, P / 7, P / 3, P / 2, P - 1, P}) {
+      if (k < 1) continue;  // 0 would mean no interrupt
       standin::interruptAfter(k);
       const standin::Outcome out = call(g, Y, n, p, h);
       if (g == mexFunction_ringpath_threads && !out.failed && out.interruptPolls < k) continue;
