@@ -99,6 +99,9 @@ inline Refusal refuse(Reason reason, const char* format, ...) {
 
 // The refusal of a call that the user interrupted.
 inline Refusal interrupted() { return Refusal{Reason::Interrupted, "Interrupted (Ctrl-C); no result was assigned."}; }
+inline Refusal outOfMemory() {
+  return Refusal{Reason::OutOfMemory, "Out of memory: the call could not allocate its results or scratch."};
+}
 
 // "a double", "an int8", "a complex double", "a sparse logical": how an input is described.
 inline std::string describe(const ArrayView& a) {

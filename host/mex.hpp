@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "common/contract.hpp"
 #include "common/interrupt.hpp"
@@ -158,8 +159,9 @@ class Mex {
       try {
         refusal = body();
       } catch (const std::bad_alloc&) {
-        refusal = contract::Refusal{contract::Reason::OutOfMemory,
-                                    "Out of memory: the call could not allocate its results or scratch."};
+        refusal = contract::outOfMemory();
+      } catch (const std::length_error&) {  // scratch larger than a container can hold: no memory either
+        refusal = contract::outOfMemory();
       }
       if (refusal) {
         reason = refusal.reason;

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -198,11 +200,12 @@ void run(const char* plugin, Body body) {
       status = body(stop);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
+    } catch (const std::length_error&) {
+      outOfMemory = true;
     }
   }
   if (outOfMemory || status == common::Status::OutOfMemory)
-    raise(plugin, contract::Refusal{contract::Reason::OutOfMemory,
-                                    "Out of memory: the call could not allocate its results or scratch."});
+    raise(plugin, contract::outOfMemory());
   if (status == common::Status::Interrupted) {
     // What the handler raised (KeyboardInterrupt), with the MEX file's words
     // as a note: the call ended early and returns nothing.
