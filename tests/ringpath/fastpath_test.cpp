@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "profiles.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
 #include "ringpath/ring.hpp"
@@ -32,30 +33,13 @@ struct Regime {
 const Regime kRegimes[] = {{"impatient", 1.05, 0.9, 2}, {"weekly", 1.001, 0.985, 2},   {"G = R", 1.04, 1.0, 1},
                            {"G = R = 1", 1.0, 1.0, 2},  {"patient", 1.02, 0.999, 0.5}, {"R below 1", 0.98, 0.97, 3}};
 
+// The shapes ringpath's tests draw from: every one but the rare NaN and
+// infinite values, which the tests place themselves where they want them.
 Vec profile(int n, int shape, std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  Vec X(n);
-  const int harvest = static_cast<int>(rng() % n);
-  for (int i = 0; i < n; ++i) {
-    switch (shape % 5) {
-      case 0:
-        X[i] = 3 * u(rng);
-        break;
-      case 1:
-        X[i] = (rng() % 4 == 0) ? 4 * u(rng) : 0.0;
-        break;  // zeros: long segments
-      case 2:
-        X[i] = 0.6 + 0.2 * std::cos(6.283185307179586 * i / n) + ((i - harvest + n) % n < 1 + n / 8 ? 3 : 0);
-        break;
-      case 3:
-        X[i] = (rng() % 9 == 0) ? -u(rng) : 2 * u(rng);
-        break;  // some negative income
-      default:
-        X[i] = 1.25;
-        break;
-    }
-  }
-  return X;
+  using testprofiles::Shape;
+  const Shape shapes[] = {Shape::Uniform, Shape::Sparse, Shape::Seasonal, Shape::SomeNegative,
+                          Shape::Flat,    Shape::Signed, Shape::RareSpikes};
+  return testprofiles::profile(n, shapes[shape % 7], rng);
 }
 
 struct Tables {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "profiles.hpp"
 #include "gateways.hpp"
 #include "ringpath/driver.hpp"
 #include "ringpath/pass.hpp"
@@ -44,12 +45,7 @@ int noStarts(const standin::Outcome& out) {
   return count;
 }
 
-Vec uniform(int n, double top, std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> u(0.0, top);
-  Vec X(static_cast<std::size_t>(n));
-  for (double& x : X) x = u(rng);
-  return X;
-}
+using testprofiles::uniform;
 
 // The families without an accepted start (or with one found late): the
 // reference tries every start, and so must the plug-in, with the same bits.

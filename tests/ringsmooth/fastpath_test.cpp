@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "profiles.hpp"
 #include "ringsmooth/reference.hpp"
 #include "common/discount.hpp"
 #include "ringsmooth/smooth.hpp"
@@ -22,30 +23,9 @@ using testbits::bitsEqual;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
+// Any shape, NaN and infinite income included: ringsmooth takes them all.
 std::vector<double> profile(int n, std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> u(0.0, 1.0);
-  std::vector<double> X(n);
-  const int kind = static_cast<int>(rng() % 5);
-  for (int i = 0; i < n; ++i) {
-    switch (kind) {
-      case 0:
-        X[i] = 3 * u(rng);
-        break;
-      case 1:
-        X[i] = 6 * u(rng) - 3;
-        break;
-      case 2:
-        X[i] = u(rng) < 0.05 ? 20 * u(rng) : 0;
-        break;
-      case 3:
-        X[i] = u(rng) < 0.01 ? nan : u(rng);
-        break;
-      default:
-        X[i] = u(rng) < 0.01 ? (u(rng) < 0.5 ? inf : -inf) : u(rng);
-        break;
-    }
-  }
-  return X;
+  return testprofiles::profile(n, testprofiles::shape(static_cast<int>(rng() % testprofiles::kShapes)), rng);
 }
 
 std::vector<double> discount(int n, double R) {
