@@ -39,6 +39,10 @@ function plot_ratios(csvfile, pngfile)
   xlabel('times faster (log scale; right of the line = faster)');
   title('ringtools: speed ratios measured in one Octave run');
   grid on;
+  % pngcairo needs no Ghostscript; Octave's print warns that gs is missing all the same.
+  state = warning('query', 'print:nogs');
+  warning('off', 'print:nogs');
   print(h, pngfile, '-dpngcairo', '-r90');
+  warning(state.state, 'print:nogs');
   close(h);
 end
