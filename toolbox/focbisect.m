@@ -89,6 +89,7 @@
 %                      above 2147483646); the state of an agent not held
 %                      outside 1 .. ns (the message names the agent).
 %     focbisect:interrupted  the user pressed Ctrl-C.
+%     focbisect:outOfMemory  the results or scratch could not be allocated.
 %
 %   Example
 %     grid = 0:0.5:2;

@@ -51,6 +51,8 @@
 %     gridbracket:class  x or grid is not a real, full double array.
 %     gridbracket:size   x or grid is not a vector, or grid has fewer than 2
 %                        points while there are query points.
+%     gridbracket:interrupted  the user pressed Ctrl-C.
+%     gridbracket:outOfMemory  the results or scratch could not be allocated.
 %
 %   Example
 %     [idx, w] = gridbracket([0.5 1.5 3], [1 2 3])   % idx = [1 1 2], w = [1.5 0.5 0]

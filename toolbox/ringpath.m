@@ -98,6 +98,8 @@
 %     ringpath:nlhs   "Three output arguments required."
 %     ringpath:class  an input is not a real, full double array.
 %     ringpath:size   R, beta or sigma is empty, or Y has columns but no rows.
+%     ringpath:interrupted  the user pressed Ctrl-C.
+%     ringpath:outOfMemory  the results or scratch could not be allocated.
 %
 %   Example
 %     Y = [0; 0; 0; 5; 0; 0];
