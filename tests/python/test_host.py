@@ -101,3 +101,37 @@ def test_ctrl_c_ends_a_long_call_with_keyboard_interrupt(threads):
     assert interrupted.value.__notes__ == ["Interrupted (Ctrl-C); no result was assigned."]
     # The next call runs as usual.
     assert ringtools.ringpath([0, 0, 0, 5, 0, 0], 1.05, 0.9, 2)[2] == 3
+
+
+_OUT_OF_MEMORY_CHILD = r"""
+import resource, sys
+import numpy as np
+import ringtools
+
+def address_space():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+
+Y = np.ones(10**7)
+# Room for the call's own results (A and C, 160 MB) but not for its scratch
+# (among the rest, a working copy of a pass: another 160 MB).
+room = address_space() + (300 << 20)
+resource.setrlimit(resource.RLIMIT_AS, (room, room))
+try:
+    ringtools.ringpath(Y, 1.01, 0.95, 2.0)
+except ringtools.OutOfMemoryError as e:
+    print(e.identifier, "|", e)
+"""
+
+
+def test_a_call_without_memory_for_its_scratch_raises_out_of_memory():
+    """Under an address-space limit (in a child process) a call whose scratch cannot be allocated ends with
+    OutOfMemoryError at once, instead of taking the interpreter down."""
+    import subprocess
+    import sys
+    child = subprocess.run([sys.executable, "-c", _OUT_OF_MEMORY_CHILD], capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0, child.stderr
+    assert child.stdout.strip() == ("ringpath:outOfMemory | "
+                                    "Out of memory: the call could not allocate its results or scratch.")
