@@ -29,8 +29,8 @@ constexpr double kRateFloor = 1.0001;
 constexpr double kChunkWork = 4e5;
 // A pass is accepted when it leaves less than this at its end ...
 constexpr double kAcceptBelow = 1e-6;
-// ... and owes no more than the rounding of its own recursion: this many times
-// the largest |assets| + |income| met on the pass.
+// ... and owes no more than rounding at the scale of the household's income:
+// this many times the largest |income| of the profile.
 constexpr double kRoundoffShare = 1e-9;
 
 struct Params {
@@ -51,22 +51,27 @@ struct Paths {
   char* noStart = nullptr;       // p: 1 where no start was accepted (the pass of the start tried last is kept)
 };
 
-// Whether the pass A[0..n] over the profile X from position k ends (almost)
-// without assets. Below 1e-6 is the rule; an end below -1e-9 times the largest
-// |A[i]| + |X[period i]| (and |A[n]|) of the pass owes more than rounding can
-// explain (ordinary passes end within 1e-12 of zero at unit scale) and breaks
-// the no-borrowing rule, so it is not accepted either. NaN is never accepted;
-// with an infinite or NaN scale the second test refuses nothing.
-inline bool acceptedEnd(int n, const double* X, int k, const double* A) {
-  const double end = A[n];
-  if (!(end < kAcceptBelow)) return false;
-  if (!(end < 0)) return true;
-  double scale = std::fabs(end);
-  for (int i = 0, p = k; i < n; ++i) {
-    const double s = std::fabs(A[i]) + std::fabs(X[p]);
-    if (s > scale || std::isnan(s)) scale = s;
-    if (++p == n) p = 0;
+// The largest |X[i]|, i < n (NaN if any X[i] is NaN): the scale of a
+// profile's income, which every pass meets in full.
+inline double incomeScale(int n, const double* X) {
+  double scale = 0;
+  for (int i = 0; i < n; ++i) {
+    const double s = std::fabs(X[i]);
+    if (s > scale || std::isnan(s)) scale = s;  // a NaN stays: NaN > s is false
   }
+  return scale;
+}
+
+// Whether a pass that ends with assets `end` ends (almost) without them, for a
+// profile of income scale `scale`. Below 1e-6 is the rule; an end below -1e-9
+// times the largest |income| owes more than rounding at the scale of the
+// household's means can explain (ordinary passes end within 1e-12 of zero at
+// unit scale) and breaks the no-borrowing rule, so it is not accepted either:
+// not even when the pass's assets grew so large on the way (beta*R > 1) that
+// such a debt is within their own rounding. NaN is never accepted; with an
+// infinite or NaN income the second test refuses nothing.
+inline bool acceptedEnd(double end, double scale) {
+  if (!(end < kAcceptBelow)) return false;
   return !(end < -kRoundoffShare * scale);
 }
 
@@ -112,6 +117,7 @@ class Solver {
       *finished = true;
       return false;
     }
+    const double scale = incomeScale(n, X);
     for (int t = 0; t < n; ++t) {
       // A pass sure to be refused may stop early, except that of the last
       // start, which is the result when no start is accepted. A pass run to
@@ -120,7 +126,7 @@ class Solver {
       // unfinished one remains.
       bool refused = false;
       if (!planPass(economy_, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return false;
-      if (!refused && acceptedEnd(n, X, s, a)) {
+      if (!refused && acceptedEnd(a[n], scale)) {
         *k = s;
         *finished = true;
         return true;

@@ -35,9 +35,10 @@
 %       unconstrained plan keeps assets non-negative (tested before its last
 %       period only). Discounted income is counted at most 700 periods ahead.
 %     - A pass is accepted when A(n+1, j) < 1e-6 and A(n+1, j) is not below
-%       -1e-9 times the largest |A(i, j)| + |income of period i| of the pass
-%       (or |A(n+1, j)|): a slightly negative end, within the rounding of the
-%       pass, is accepted; a larger debt is not. The search starts (n mod 10)
+%       -1e-9 * max(abs(Y(:, j))): a slightly negative end, within rounding
+%       at the scale of the income, is accepted; a larger debt is not, even
+%       when the pass's assets grew so large on the way (beta*R > 1) that
+%       the debt is within their own rounding. The search starts (n mod 10)
 %       periods before the peak of the one-turn present value (searched with
 %       R floored at 1.0001) and then moves forward one period at a time.
 %     - If no start of a column is accepted, ringpath gives the warning
@@ -49,10 +50,7 @@
 %       Silence it with warning('off', 'ringpath:noStart'), or make it an
 %       error with warning('error', 'ringpath:noStart'). The columns
 %       concerned, exactly:
-%           [n, p] = size(Y);
-%           T = abs(A(1:end-1, :)) + abs(Y(mod(k - 1 + (0:n-1)', n) + 1 + n * (0:p-1)));
-%           S = max([T; abs(A(end, :))], [], 1);  S(any(isnan(T), 1)) = NaN;
-%           bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * S;
+%           bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * max(abs(Y), [], 1);
 %       (~(A(end, :) < 1e-6) alone misses only debts beyond rounding).
 %     - When G equals R exactly (for instance beta = 1 with sigma = 1, or
 %       beta = 1 with R = 1) the household spends its wealth evenly over each

@@ -93,8 +93,9 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
       segment of the plan; a segment is the longest horizon over which the
       unconstrained plan keeps assets non-negative (tested before its last
       period only). Discounted income is counted at most 700 periods ahead.
-    - A pass is accepted when ``A[n] < 1e-6`` (a slightly negative end is
-      accepted). The search starts (n mod 10) periods before the peak of the
+    - A pass is accepted when ``A[n] < 1e-6`` and ``A[n]`` is not below
+      ``-1e-9 * max(abs(Y[:, j]))``: a slightly negative end, within rounding
+      at the scale of the income, is accepted; a larger debt is not. The search starts (n mod 10) periods before the peak of the
       one-turn present value (searched with R floored at 1.0001) and then
       moves forward one period at a time.
     - If no start of a profile is accepted, a ``ringtools.NoStartWarning``

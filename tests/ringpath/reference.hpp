@@ -91,12 +91,12 @@ inline void planPass(int n, const Vec& X, int k, const Vec& W, double R, double 
 }
 
 // A pass is accepted when its end assets are below 1e-6 and not below -1e-9
-// times the largest |assets| + |income| of its periods (or |end assets|).
-inline bool accepted(int n, const Vec& X, int k, const Vec& A) {
+// times the largest |income| of the profile (NaN if an income is NaN).
+inline bool accepted(int n, const Vec& X, const Vec& A) {
   if (!(A[n] < 1e-6)) return false;
-  double S = std::fabs(A[n]);
+  double S = 0;
   for (int i = 0; i <= n - 1; i = i + 1) {
-    double s = std::fabs(A[i]) + std::fabs(X[(k + i) % n]);
+    double s = std::fabs(X[i]);
     if (s > S || std::isnan(s)) S = s;
   }
   return !(A[n] < -1e-9 * S);
@@ -130,7 +130,7 @@ inline Result ringpath(const Vec& Y, int n, int p, double R, double beta, double
     bool found = false;
     for (int t = 0; t <= n - 1; t = t + 1) {
       planPass(n, X, s, W, R, G, Ap, Cp);
-      if (accepted(n, X, s, Ap)) {
+      if (accepted(n, X, Ap)) {
         found = true;
         break;
       }

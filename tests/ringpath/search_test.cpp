@@ -212,11 +212,11 @@ TEST(RingpathSearch, PassesWithoutRoomToKeepSegmentsAgreeWithTheReferenceImpleme
 }
 
 // The acceptance rule: end below 1e-6, and not below -1e-9 times the largest
-// |A(i)| + |y(i)| of the pass. Both implementations on the same table.
+// |income| of the profile. Both implementations on the same table.
 TEST(RingpathAcceptance, EndsOnBothSidesOfEachThreshold) {
   struct Case {
     const char* name;
-    Vec X, A;  // A: the pass from start 0, n + 1 values
+    Vec X, A;  // A: a pass, n + 1 values (only the end is read)
     bool accepted;
   } cases[] = {
       {"ordinary end a hair below zero", {1, 3}, {0, 0.5, -6e-13}, true},
@@ -224,19 +224,20 @@ TEST(RingpathAcceptance, EndsOnBothSidesOfEachThreshold) {
       {"just below 1e-6", {1, 3}, {0, 0.5, 9.99e-7}, true},
       {"1e-6 itself", {1, 3}, {0, 0.5, 1e-6}, false},
       {"owes more than roundoff at unit scale", {1, 3}, {0, 0.5, -1e-6}, false},
-      {"at -1e-9 S exactly", {1, 3}, {0, 1, -4e-9}, true},
-      {"just beyond -1e-9 S", {1, 3}, {0, 1, -4.0001e-9}, false},
+      {"at -1e-9 times the largest income exactly", {1, -3}, {0, 1, -3e-9}, true},
+      {"just beyond it", {1, -3}, {0, 1, -3.0001e-9}, false},
       {"-1.07e-4 against an income of 1e15", {1e15, 1}, {0, 5e14, -1.07e-4}, true},
       {"-1.3e38 at unit scale", {1, 3}, {0, 0.5, -1.3e38}, false},
-      {"-1.3e38 after assets of 2e53", {1, 3}, {0, 2e53, -1.3e38}, true},
+      {"-1.3e38 after assets of 2e53: still owed", {1, 3}, {0, 2e53, -1.3e38}, false},
       {"NaN end", {1, 3}, {0, 0.5, nan}, false},
-      {"-Inf end (S infinite)", {1, 3}, {0, 0.5, -inf}, true},
-      {"NaN on the way, negative end", {nan, 3}, {0, 0.5, -1}, true},
+      {"-Inf end", {1, 3}, {0, 0.5, -inf}, false},
+      {"-Inf end, infinite income (scale infinite)", {inf, 3}, {0, 0.5, -inf}, true},
+      {"NaN income, negative end (scale NaN)", {nan, 3}, {0, 0.5, -1}, true},
   };
   for (const Case& c : cases) {
     const int n = static_cast<int>(c.X.size());
-    EXPECT_EQ(ringpath::acceptedEnd(n, c.X.data(), 0, c.A.data()), c.accepted) << c.name;
-    EXPECT_EQ(reference::accepted(n, c.X, 0, c.A), c.accepted) << c.name;
+    EXPECT_EQ(ringpath::acceptedEnd(c.A[n], ringpath::incomeScale(n, c.X.data())), c.accepted) << c.name;
+    EXPECT_EQ(reference::accepted(n, c.X, c.A), c.accepted) << c.name;
   }
 }
 

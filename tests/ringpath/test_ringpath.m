@@ -120,16 +120,18 @@ function test_ringpath()
     expect_bits([A; C; k], [rA; rC; rk], sprintf('reference, n = 400, R = %g, beta = %g', p{1}(1), p{1}(2)));
   end
 
-  % The acceptance rule: an end below 1e-6 and not below -1e-9 S, with S the
-  % largest |A(i)| + |y(i)| of the pass (and |A(end)|). This profile's
-  % accepted pass ends at -1.3e38, but its assets reach 2e53 on the way, so
-  % the end is within the rounding of that pass: accepted, no warning.
+  % The acceptance rule: an end below 1e-6 and not below -1e-9 times the
+  % largest |income| of the profile. With beta*R = 1.5 the pass from period
+  % 166 of this profile ends owing 1.3e38 (its assets reach 2e53 on the way,
+  % so the debt is within their rounding, but no income of at most 3 repays
+  % it): refused, and the search goes on to period 169, whose pass ends at 0.
   rand('seed', 42);
   y = 3 * rand(300, 1);
   lastwarn('');
   [A, C, k] = ringpath(y, 1.5, 1, 0.1);
-  assert(abs(A(end) / -1.276e38 - 1) < 1e-3 && max(abs(A)) > 1e53 && isempty(lastwarn()), ...
-         'the -1.3e38 end: A(end) = %g, max |A| = %g', A(end), max(abs(A)));
+  assert(k == 169 && A(end) == 0 && isempty(lastwarn()), 'beyond the -1.3e38 end: k = %d, A(end) = %g', k, A(end));
+  [rA, rC, rk] = quiet_call(@ringpath_ref, y, [1.5 1 0.1]);
+  expect_bits([A; C; k], [rA; rC; rk], 'beyond the -1.3e38 end, against the reference');
 
   % The help's expression for the columns without an accepted start matches
   % the noStart warnings, on a table of columns on both sides of each threshold.
@@ -150,8 +152,8 @@ function test_ringpath()
       [~, id] = lastwarn();
       warned(j) = strcmp(id, 'ringpath:noStart');
     end
-    assert(isequal(no_start(Y, A, k), warned), 'no-start expression, R = %g: %s vs warnings %s', ...
-           p{1}(1), mat2str(no_start(Y, A, k)), mat2str(warned));
+    assert(isequal(no_start(Y, A), warned), 'no-start expression, R = %g: %s vs warnings %s', ...
+           p{1}(1), mat2str(no_start(Y, A)), mat2str(warned));
   end
 
   % The help's figures on units: the model scales exactly with income, the
@@ -168,10 +170,10 @@ function test_ringpath()
   for s = 1:2
     [As, Cs, ks] = ringpath(Y * scales(s), 1.002, 0.99, 2);
     changed(s) = sum(ks ~= k);
-    warned(s) = sum(no_start(Y * scales(s), As, ks));
+    warned(s) = sum(no_start(Y * scales(s), As));
   end
   warning('on', 'ringpath:noStart');
-  assert(sum(no_start(Y, A, k)) == 0 && isequal(changed, [70 191]) && isequal(warned, [6 0]), ...
+  assert(sum(no_start(Y, A)) == 0 && isequal(changed, [70 191]) && isequal(warned, [6 0]), ...
          'units: changed %s, warned %s', mat2str(changed), mat2str(warned));
 
   % The help's figures on the 700-period cap: the Euler equation between
@@ -254,11 +256,7 @@ function [A, C, k] = quiet_call(f, Y, p)
   warning(state);
 end
 
-function bad = no_start(Y, A, k)
+function bad = no_start(Y, A)
   % The columns without an accepted start, as the help writes it.
-  [n, p] = size(Y);
-  T = abs(A(1:end-1, :)) + abs(Y(mod(k - 1 + (0:n-1)', n) + 1 + n * (0:p-1)));
-  S = max([T; abs(A(end, :))], [], 1);
-  S(any(isnan(T), 1)) = NaN;
-  bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * S;
+  bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * max(abs(Y), [], 1);
 end
