@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -20,8 +19,6 @@ extern "C" void mexFunction_ringsmooth_threads(int nlhs, mxArray* plhs[], int nr
 namespace {
 
 using testbits::bitsEqual;
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
 
 // Any shape, NaN and infinite income included: ringsmooth takes them all.
 std::vector<double> profile(int n, std::mt19937_64& rng) {
