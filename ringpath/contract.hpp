@@ -50,8 +50,8 @@ inline contract::Refusal check(int nrhs, int nlhs, const contract::ArrayView* in
   if (Y.cols > 0 && Y.rows == 0)
     return contract::refuse(
         Reason::Size,
-        "Y (argument 1) has %zu columns but no rows; expected an n-by-p matrix of income profiles with n >= 1 periods.",
-        Y.cols);
+        "Y (argument 1) has %zu %s but no rows; expected an n-by-p matrix of income profiles with n >= 1 periods.",
+        Y.cols, Y.cols == 1 ? "column" : "columns");
   call.Y = Profiles{Y.doubles(), static_cast<int>(Y.rows), Y.cols};
   call.rows = Y.rows;
   call.cols = Y.cols;

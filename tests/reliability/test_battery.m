@@ -119,6 +119,7 @@ function calls = bad_calls()
   add('empty beta', @ringpath, 3, with(rp, 3, zeros(1, 0)));
   add('empty sigma', @ringpath, 3, with(rp, 4, zeros(0, 3)));
   add('Y with columns but no rows', @ringpath, 3, with(rp, 1, zeros(0, 4)));
+  add('Y with one column but no rows', @ringpath, 3, with(rp, 1, zeros(0, 1)));
 
   % ringsmooth(Y, R) with up to three results.
   rs = {[0; 0; 4; 0], 1.05};

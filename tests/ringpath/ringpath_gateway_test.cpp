@@ -266,6 +266,7 @@ refusals::Table badCalls() {
   v.add("empty beta", 3, with(2, doubles(1, 0)));
   v.add("empty sigma", 3, with(3, doubles(0, 3)));
   v.add("Y with columns but no rows", 3, with(0, doubles(0, 4)));
+  v.add("Y with one column but no rows", 3, with(0, doubles(0, 1)));
   return v;
 }
 
