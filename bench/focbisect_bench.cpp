@@ -27,6 +27,7 @@ struct Agents {
   Vec grid, Cn, P, lo, hi, state, cash, par;
   std::vector<bool> held;
   std::vector<unsigned char> flags;
+  std::vector<int> rows;  // state - 1: the 0-based states the driver reads
 };
 
 Agents agents(int N, int ns, int m) {
@@ -47,6 +48,7 @@ Agents agents(int N, int ns, int m) {
     a.lo.push_back(1e-3);
     a.hi.push_back(a.cash.back());
     a.state.push_back(1 + static_cast<double>(rng() % ns));
+    a.rows.push_back(static_cast<int>(a.state.back()) - 1);
     a.held.push_back(false);
   }
   a.flags.assign(N, 0);
@@ -59,7 +61,7 @@ focbisect::Economy economy(const Agents& a) {
 }
 
 common::Status solve(const Agents& a, Vec& c, Vec& resid, unsigned threads) {
-  const focbisect::Agents in{a.lo.data(), a.hi.data(), a.flags.data(), a.state.data(), a.cash.data(), a.lo.size()};
+  const focbisect::Agents in{a.lo.data(), a.hi.data(), a.flags.data(), a.rows.data(), a.cash.data(), a.lo.size()};
   common::Stop never;
   return focbisect::Solver(economy(a)).run(in, focbisect::Results{c.data(), resid.data()}, never, threads);
 }

@@ -38,7 +38,7 @@ void gridbracketDriver(benchmark::State& st, int m, int N, bool sorted, unsigned
   Vec idx(N), w(N);
   for (auto _ : st) {
     common::Stop stop;
-    gridbracket::run({q.x.data(), q.x.size()}, {q.grid.data(), m}, {idx.data(), w.data(), nullptr}, stop, threads);
+    gridbracket::run({q.x.data(), q.x.size()}, {q.grid.data(), m}, {{nullptr, idx.data()}, w.data()}, stop, threads);
     benchmark::DoNotOptimize(idx.data());
     benchmark::DoNotOptimize(w.data());
     benchmark::ClobberMemory();

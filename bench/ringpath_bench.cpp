@@ -33,7 +33,7 @@ double solveOnce(const Vec& Y, int n, int p, const Household& h, unsigned thread
   ringpath::Paths out;
   out.A = A.data();
   out.C = C.data();
-  out.k = k.data();
+  out.index.oneBased = k.data();
   out.noStart = noStart.data();
   const auto t0 = std::chrono::steady_clock::now();
   const ringpath::Solver solver(n, ringpath::Params{h.R, h.beta, h.sigma});

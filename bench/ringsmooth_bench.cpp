@@ -28,7 +28,7 @@ void ringsmoothFast(benchmark::State& st, int n, int p, bool threads) {
   Vec A(Y.size()), k(p), v(p);
   ringsmooth::Results out;
   out.A = A.data();
-  out.k = k.data();
+  out.index.oneBased = k.data();
   out.v = v.data();
   for (auto _ : st) {
     // As a call does it: the discount vector, then every profile.

@@ -1,9 +1,11 @@
-// The call contract in host-neutral form. A host (the MEX gateway, the Python
-// module) describes each input as an ArrayView; a plug-in's check reads the
-// views and either fills in the plain arrays and numbers its driver needs or
-// returns a Refusal: the reason (the last part of the identifier
-// "plugin:reason") and the message. Each host raises a refusal its own way, so
-// the texts are written once and every host shows the same words.
+// The call contract in host-neutral form. A host describes each input of a
+// call as an ArrayView and gathers them, with the model's quantities it reads
+// itself, into the plug-in's Request; the plug-in's check reads the request
+// and either fills in the plain arrays and numbers its driver needs or returns
+// a Refusal: the reason (the last part of the identifier "plugin:reason") and
+// the message. Each message is written once, in the contract, from the words a
+// host supplies through its Vocabulary: how it names an argument, writes a
+// shape, counts positions and phrases advice.
 #ifndef RINGTOOLS_COMMON_CONTRACT_HPP
 #define RINGTOOLS_COMMON_CONTRACT_HPP
 
@@ -69,6 +71,10 @@ struct ArrayView {
   // mxGetN counts them; count: rows * cols, the number of elements.
   std::size_t rows = 0, cols = 0, count = 0;
   const void* data = nullptr;
+  // The host's own shape where it keeps one apart from rows and cols (a
+  // NumPy shape of any rank); null when rows and cols are the shape.
+  const std::size_t* extents = nullptr;
+  std::size_t rank = 0;
 
   bool isRealDouble() const { return kind == Kind::Double && !complex && !sparse; }
   bool isMatrix() const { return dims == 2; }
@@ -82,6 +88,41 @@ struct Refusal {
   Reason reason = Reason::None;
   std::string message;
   explicit operator bool() const { return reason != Reason::None; }
+};
+
+
+// The words a host speaks to its users in, for the contract's messages.
+class Vocabulary {
+ public:
+  virtual ~Vocabulary() = default;
+  // How a message names the argument `name` at 0-based position `slot` of the
+  // call: "Y (argument 1)", or just "Y".
+  virtual std::string argument(const char* name, int slot) const = 0;
+  // An input's shape: "5-by-2", "(5, 2)".
+  virtual std::string shape(const ArrayView& a) const = 0;
+  // A shape of two sizes written as given (numbers or symbols): "2-by-5",
+  // "ns-by-m"; "(2, 5)", "(ns, m)".
+  virtual std::string shape(const std::string& rows, const std::string& cols) const = 0;
+  // The position of the first element, period, agent or state: 1 or 0.
+  virtual int firstPosition() const = 0;
+  // A number as the user would type it: "Inf", "inf".
+  virtual std::string number(double v) const = 0;
+  // How to pass the argument `name` as one column: "Y(:)", "Y.reshape(-1, 1)".
+  virtual std::string asColumn(const char* name) const = 0;
+  // How to swap the rows and columns of `name`: "Cnext.'", "Cnext.T".
+  virtual std::string transposed(const char* name) const = 0;
+  // What a numeric input must be: "a real, full double array".
+  virtual const char* doublesExpected() const = 0;
+  // What a flag input must be: "a real, full logical or numeric array".
+  virtual const char* flagsExpected() const = 0;
+  // How a count of `name` is named: "rows of Y", "Y.shape[0]"; "columns of
+  // Y"; "elements of x", "x.size".
+  virtual std::string rowsOf(const char* name) const = 0;
+  virtual std::string columnsOf(const char* name) const = 0;
+  virtual std::string elementsOf(const char* name) const = 0;
+  // Whether a scalar argument must have exactly one element; otherwise it
+  // needs at least one and its first is read.
+  virtual bool scalarsExact() const = 0;
 };
 
 // A refusal with a printf-style message.
@@ -114,8 +155,8 @@ inline std::string describe(const ArrayView& a) {
   return (vowel ? "an " : "a ") + what;
 }
 
-// "3-by-2", "1-by-0-by-4": the size as MATLAB writes it (only 2-D is spelled out fully).
-inline std::string shape(const ArrayView& a) {
+// "3-by-2", or "4-dimensional" beyond two dimensions: a shape in rows and columns.
+inline std::string byShape(const ArrayView& a) {
   char text[64];
   if (a.dims == 2)
     std::snprintf(text, sizeof text, "%zu-by-%zu", a.rows, a.cols);
@@ -143,25 +184,30 @@ inline std::string elements(std::size_t n) { return std::to_string(n) + (n == 1 
 constexpr std::size_t kMaxCount = static_cast<std::size_t>(INT_MAX) - 1;
 
 // Refusal unless `a` is a real, full double array; `name` is the argument's name, `slot` its 0-based position.
-inline Refusal requireDoubles(const ArrayView& a, const char* name, int slot) {
+inline Refusal requireDoubles(const ArrayView& a, const char* name, int slot, const Vocabulary& words) {
   if (a.isRealDouble()) return {};
-  return refuse(Reason::Class, "%s (argument %d) must be a real, full double array; got %s array.", name, slot + 1,
-                describe(a).c_str());
+  return refuse(Reason::Class, "%s must be %s; got %s array.", words.argument(name, slot).c_str(),
+                words.doublesExpected(), describe(a).c_str());
 }
 
-// Refusal unless `a` is a real double with at least one element (its first is the value).
-inline Refusal requireScalar(const ArrayView& a, const char* name, int slot) {
-  if (Refusal r = requireDoubles(a, name, slot)) return r;
+// Refusal unless `a` is a real double scalar: exactly one element, or, where
+// the host reads the first of several, at least one.
+inline Refusal requireScalar(const ArrayView& a, const char* name, int slot, const Vocabulary& words) {
+  if (Refusal r = requireDoubles(a, name, slot, words)) return r;
+  if (words.scalarsExact() && a.count != 1)
+    return refuse(Reason::Size, "%s must be a single number; got %s of shape %s.", words.argument(name, slot).c_str(),
+                  a.count == 0 ? "an empty array" : "an array", words.shape(a).c_str());
   if (a.count == 0)
-    return refuse(Reason::Size, "%s (argument %d) must have at least one element; got an empty array.", name,
-                  slot + 1);
+    return refuse(Reason::Size, "%s must have at least one element; got an empty array.",
+                  words.argument(name, slot).c_str());
   return {};
 }
 
-// Refusal when a count handed to the kernels exceeds kMaxCount; `what` names it with its argument.
-inline Refusal requireCount(std::size_t n, const char* what) {
+// Refusal when a count handed to the kernels exceeds kMaxCount; `what` names
+// the count ("The number of periods"), `of` the dimension it is ("rows of Y").
+inline Refusal requireCount(std::size_t n, const char* what, const std::string& of) {
   if (n <= kMaxCount) return {};
-  return refuse(Reason::Size, "%s is %zu; at most %zu is supported.", what, n, kMaxCount);
+  return refuse(Reason::Size, "%s (%s) is %zu; at most %zu is supported.", what, of.c_str(), n, kMaxCount);
 }
 
 }  // namespace contract

@@ -37,7 +37,7 @@ struct Agents {
   const double* lo = nullptr;           // lower end of the bracket
   const double* hi = nullptr;           // upper end
   const unsigned char* held = nullptr;  // 1: held at the borrowing limit (consumes cash); null: nobody is
-  const double* state = nullptr;        // income state, 1-based, truncated toward zero; not read when held
+  const int* state = nullptr;           // income state, 0-based row of P; not read when held
   const double* cash = nullptr;         // cash on hand
   std::size_t n = 0;
 };
@@ -173,7 +173,7 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       L.end[0][k] = a.lo[i];
       L.end[1][k] = a.hi[i];
       L.cash[k] = a.cash[i];
-      L.fromS[k] = e.P + static_cast<int>(a.state[i] - 1.0);
+      L.fromS[k] = e.P + a.state[i];
       L.step[k] = 0;
       L.bound[1][k] = 0;
       L.bound[0][k] = top;

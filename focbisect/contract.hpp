@@ -1,18 +1,18 @@
-// What a call of [c, resid] = focbisect(lo, hi, held, Cnext, grid, state, P,
-// cash, par) must look like, for every host.
+// What a call of focbisect must hold, in the model's terms.
 //
-//   slot  name   shape             meaning
-//   in 0  lo     vector, N         lower end of each agent's bracket; N = numel(lo)
-//   in 1  hi     vector, N         upper end of each bracket
-//   in 2  held   vector, N         held at the borrowing limit when > 0; logical or any real numeric class, by value
-//   in 3  Cnext  ns x m, or ns*m   next-period consumption, column-major: state j (row), grid point l (column)
-//   in 4  grid   vector, m         asset grid, increasing (an unordered grid is searched point by point)
-//   in 5  state  vector, N         income state, 1-based, truncated; read only for agents not held
-//   in 6  P      ns x ns           transition matrix, column-major: P(s,j) from state s to state j
-//   in 7  cash   vector, N         cash on hand
-//   in 8  par    >= 5 elements     [ns m beta r sigma]: ns, m truncated toward zero; the rest ignored
-//   out 0 c      1 x N             consumption
-//   out 1 resid  1 x N             0 when converged, the imbalance left after 100 bisections, -1 for a held agent
+//   argument  name   shape             meaning
+//   0         lo     vector, N         lower end of each agent's bracket; N = its number of elements
+//   1         hi     vector, N         upper end of each bracket
+//   2         held   vector, N         held at the borrowing limit when > 0; logical or any real numeric class, by value
+//   3         Cnext  ns x m, or ns*m   next-period consumption, column-major: state j (row), grid point l (column)
+//   4         grid   vector, m         asset grid, increasing (an unordered grid is searched point by point)
+//   5         state  vector, N         income state, counted from the host's first position, truncated;
+//                                      read only for agents not held
+//   6         P      ns x ns           transition matrix, column-major: P(s,j) from state s to state j
+//   7         cash   vector, N         cash on hand
+//   and the economy's ns, m, beta, r and sigma, however the host is given them
+//   result 0  c      N                 consumption
+//   result 1  resid  N                 0 when converged, the imbalance left after 100 bisections, -1 for a held agent
 #ifndef RINGTOOLS_FOCBISECT_CONTRACT_HPP
 #define RINGTOOLS_FOCBISECT_CONTRACT_HPP
 
@@ -26,15 +26,30 @@
 
 namespace focbisect {
 
-enum Input { IN_LO, IN_HI, IN_HELD, IN_CNEXT, IN_GRID, IN_STATE, IN_P, IN_CASH, IN_PAR, IN_COUNT };
+enum Input { IN_LO, IN_HI, IN_HELD, IN_CNEXT, IN_GRID, IN_STATE, IN_P, IN_CASH, IN_ARRAYS };
 enum Output { OUT_C, OUT_RESID, OUT_COUNT };
-enum Parameter { PAR_NS, PAR_M, PAR_BETA, PAR_R, PAR_SIGMA, PAR_COUNT };
 
-// A checked call. agents.held points into `held`, so a Call stays where check() filled it.
+// A call as a host hands it over: the agents' and the economy's arrays as the
+// host holds them, and the economy's sizes and parameters.
+struct Request {
+  contract::ArrayView lo, hi, held, Cnext, grid, state, P, cash;
+  std::size_t ns = 0;  // income states: rows of Cnext, rows and columns of P
+  std::size_t m = 0;   // grid points: columns of Cnext, elements of grid
+  // Where the host took ns and m from, for messages: "par(1)" and "par(2)",
+  // and both together ("par").
+  const char* nsFrom = "";
+  const char* mFrom = "";
+  const char* sizesFrom = "";
+  double beta = 0.0, r = 0.0, sigma = 0.0;
+};
+
+// A checked call. agents.held and agents.state point into `held` and `state`,
+// so a Call stays where check() filled it.
 struct Call {
   Economy economy;
   Agents agents;
   std::vector<unsigned char> held;  // 1 for each agent held at the borrowing limit
+  std::vector<int> state;           // 0-based income state of each agent not held (0 when held)
   Call() = default;
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
@@ -55,7 +70,7 @@ inline bool decodeHeld(const contract::ArrayView& a, unsigned char* held) {
   const std::size_t n = a.count;
   if (n == 0) return true;
   switch (a.kind) {
-    case Kind::Logical:  // bool in MATLAB, unsigned char in Octave: one byte, 0 or 1
+    case Kind::Logical:  // one byte, 0 or 1
     case Kind::UInt8:
       decodeHeld<unsigned char>(a.data, n, held);
       return true;
@@ -102,105 +117,93 @@ inline bool flagClass(const contract::ArrayView& a) {
   }
 }
 
-// A count from par (ns or m): at least `least` and at most kMaxCount after truncation toward zero.
-inline contract::Refusal parCount(double v, const char* what, int least, int* count) {
-  if (v >= least && v < static_cast<double>(contract::kMaxCount) + 1.0) {
-    *count = static_cast<int>(v);
-    return {};
-  }
-  return contract::refuse(contract::Reason::Value,
-                          "%s is %s; expected %d .. %zu after truncation toward zero (par is [ns m beta r sigma]).",
-                          what, contract::shown(v).c_str(), least, contract::kMaxCount);
-}
-
 }  // namespace detail
 
-// Fills `call` from the inputs, or says why the call is refused.
-inline contract::Refusal check(int nrhs, int nlhs, const contract::ArrayView* in, Call& call) {
+// Fills `call` from the request, or says why the call is refused.
+inline contract::Refusal check(const Request& in, const contract::Vocabulary& words, Call& call) {
   using contract::Reason;
   using contract::refuse;
-  using contract::shape;
-  if (nrhs != IN_COUNT) return refuse(Reason::InputCount, "Nine input arguments required.");
-  if (nlhs > OUT_COUNT) return refuse(Reason::ResultCount, "Too many output arguments.");
-
-  static const char* const names[IN_COUNT] = {"lo", "hi", "held", "Cnext", "grid", "state", "P", "cash", "par"};
-  for (int slot = 0; slot < IN_COUNT; ++slot) {
+  static const char* const names[IN_ARRAYS] = {"lo", "hi", "held", "Cnext", "grid", "state", "P", "cash"};
+  const auto arg = [&](int slot) { return words.argument(names[slot], slot); };
+  const contract::ArrayView* const arrays[IN_ARRAYS] = {&in.lo,   &in.hi,    &in.held, &in.Cnext,
+                                                         &in.grid, &in.state, &in.P,    &in.cash};
+  for (int slot = 0; slot < IN_ARRAYS; ++slot) {
     if (slot == IN_HELD) {
-      if (!detail::flagClass(in[slot]))
-        return refuse(Reason::Class, "held (argument 3) must be a real, full logical or numeric array; got %s array.",
-                      contract::describe(in[slot]).c_str());
-    } else if (auto r = contract::requireDoubles(in[slot], names[slot], slot)) {
+      if (!detail::flagClass(in.held))
+        return refuse(Reason::Class, "%s must be %s; got %s array.", arg(slot).c_str(), words.flagsExpected(),
+                      contract::describe(in.held).c_str());
+    } else if (auto r = contract::requireDoubles(*arrays[slot], names[slot], slot, words)) {
       return r;
     }
   }
 
   // One element per agent in each per-agent input, rows or columns alike.
-  const contract::ArrayView& lo = in[IN_LO];
-  if (!lo.isVector())
-    return refuse(Reason::Size, "lo (argument 1) is %s; expected a vector with one element per agent.",
-                  shape(lo).c_str());
-  const std::size_t n = lo.count;
-  if (auto r = contract::requireCount(n, "The number of agents (elements of lo)")) return r;
+  if (!in.lo.isVector())
+    return refuse(Reason::Size, "%s is %s; expected a vector with one element per agent.", arg(IN_LO).c_str(),
+                  words.shape(in.lo).c_str());
+  const std::size_t n = in.lo.count;
+  if (auto r = contract::requireCount(n, "The number of agents", words.elementsOf("lo"))) return r;
   for (int slot : {IN_HI, IN_HELD, IN_STATE, IN_CASH}) {
-    const contract::ArrayView& a = in[slot];
+    const contract::ArrayView& a = *arrays[slot];
     if (!a.isVector() || a.count != n)
-      return refuse(Reason::Size, "%s (argument %d) is %s; expected a vector of N = %s, one per agent as in lo.",
-                    names[slot], slot + 1, shape(a).c_str(), contract::elements(n).c_str());
+      return refuse(Reason::Size, "%s is %s; expected a vector of N = %s, one per agent as in lo.", arg(slot).c_str(),
+                    words.shape(a).c_str(), contract::elements(n).c_str());
   }
 
-  // The economy's sizes come from par, and the arrays must have them.
-  const contract::ArrayView& par = in[IN_PAR];
-  if (par.count < PAR_COUNT)
-    return refuse(Reason::Size, "par (argument 9) has %s; expected at least 5: [ns m beta r sigma].",
-                  contract::elements(par.count).c_str());
-  const double* p = par.doubles();
-  int ns = 0, m = 0;
-  if (auto r = detail::parCount(p[PAR_NS], "The number of income states ns = par(1)", 1, &ns)) return r;
-  if (auto r = detail::parCount(p[PAR_M], "The number of grid points m = par(2)", 2, &m)) return r;
-  const std::size_t states = static_cast<std::size_t>(ns), points = static_cast<std::size_t>(m);
+  // The economy's sizes, and the arrays that must have them.
+  if (in.ns < 1 || in.ns > contract::kMaxCount)
+    return refuse(Reason::Value, "The number of income states ns = %s is %zu; expected 1 .. %zu.", in.nsFrom, in.ns,
+                  contract::kMaxCount);
+  if (in.m < 2 || in.m > contract::kMaxCount)
+    return refuse(Reason::Value, "The number of grid points m = %s is %zu; expected 2 .. %zu.", in.mFrom, in.m,
+                  contract::kMaxCount);
+  const int ns = static_cast<int>(in.ns), m = static_cast<int>(in.m);
+  const std::string nsText = std::to_string(ns), mText = std::to_string(m);
 
-  const contract::ArrayView& Cnext = in[IN_CNEXT];
-  const bool tableShape = Cnext.isMatrix() && Cnext.rows == states && Cnext.cols == points;
+  const contract::ArrayView& Cnext = in.Cnext;
+  const bool tableShape = Cnext.isMatrix() && Cnext.rows == in.ns && Cnext.cols == in.m;
   // ns*m without forming a product that could wrap.
-  const bool tableVector = Cnext.isVector() && Cnext.count % states == 0 && Cnext.count / states == points;
+  const bool tableVector = Cnext.isVector() && Cnext.count % in.ns == 0 && Cnext.count / in.ns == in.m;
   if (!tableShape && !tableVector) {
-    if (Cnext.isMatrix() && Cnext.rows == points && Cnext.cols == states)
+    if (Cnext.isMatrix() && Cnext.rows == in.m && Cnext.cols == in.ns)
       return refuse(Reason::Size,
-                    "Cnext (argument 4) is %s; expected ns-by-m = %d-by-%d: rows are income states and columns grid "
-                    "points (pass Cnext.').",
-                    shape(Cnext).c_str(), ns, m);
-    return refuse(Reason::Size,
-                  "Cnext (argument 4) is %s; expected ns-by-m = %d-by-%d from par, or a vector of ns*m elements.",
-                  shape(Cnext).c_str(), ns, m);
+                    "%s is %s; expected %s = %s: rows are income states and columns grid points (pass %s).",
+                    arg(IN_CNEXT).c_str(), words.shape(Cnext).c_str(), words.shape("ns", "m").c_str(),
+                    words.shape(nsText, mText).c_str(), words.transposed("Cnext").c_str());
+    return refuse(Reason::Size, "%s is %s; expected %s = %s from %s, or a vector of ns*m elements.",
+                  arg(IN_CNEXT).c_str(), words.shape(Cnext).c_str(), words.shape("ns", "m").c_str(),
+                  words.shape(nsText, mText).c_str(), in.sizesFrom);
   }
-  const contract::ArrayView& grid = in[IN_GRID];
-  if (!grid.isVector() || grid.count != points)
-    return refuse(Reason::Size, "grid (argument 5) is %s; expected a vector of m = par(2) = %d elements.",
-                  shape(grid).c_str(), m);
-  const contract::ArrayView& P = in[IN_P];
-  if (!(P.isMatrix() && P.rows == states && P.cols == states))
-    return refuse(Reason::Size, "P (argument 7) is %s; expected ns-by-ns = %d-by-%d from par(1).", shape(P).c_str(),
-                  ns, ns);
+  if (!in.grid.isVector() || in.grid.count != in.m)
+    return refuse(Reason::Size, "%s is %s; expected a vector of m = %s = %d elements.", arg(IN_GRID).c_str(),
+                  words.shape(in.grid).c_str(), in.mFrom, m);
+  if (!(in.P.isMatrix() && in.P.rows == in.ns && in.P.cols == in.ns))
+    return refuse(Reason::Size, "%s is %s; expected %s = %s from %s.", arg(IN_P).c_str(), words.shape(in.P).c_str(),
+                  words.shape("ns", "ns").c_str(), words.shape(nsText, nsText).c_str(), in.nsFrom);
 
-  // Every check of class and size is done: the flags are read once, by value.
+  // Every check of class and size is done: the flags and states are read
+  // once, by value, and the kernels read only these copies.
   call.held.assign(n, 0);
-  if (!detail::decodeHeld(in[IN_HELD], call.held.data()))  // not reached: flagClass said yes
-    return refuse(Reason::Class, "held (argument 3) must be a real, full logical or numeric array; got %s array.",
-                  contract::describe(in[IN_HELD]).c_str());
-
-  // States are 1-based; a held agent's state is never used, so it may be anything.
-  const double* state = in[IN_STATE].doubles();
+  if (!detail::decodeHeld(in.held, call.held.data()))  // not reached: flagClass said yes
+    return refuse(Reason::Class, "%s must be %s; got %s array.", arg(IN_HELD).c_str(), words.flagsExpected(),
+                  contract::describe(in.held).c_str());
+  // A held agent's state is never used, so it may be anything.
+  call.state.assign(n, 0);
+  const double first = words.firstPosition();
+  const double* state = in.state.doubles();
   for (std::size_t i = 0; i < n; ++i) {
     if (call.held[i] != 0) continue;
     const double s = state[i];
-    if (!(s >= 1.0 && s < ns + 1.0))
-      return refuse(Reason::Value, "state (argument 6) of agent %zu is %s; expected 1 .. %d.", i + 1,
-                    contract::shown(s).c_str(), ns);
+    if (!(s >= first && s < ns + first))
+      return refuse(Reason::Value, "%s of agent %zu is %s; expected %d .. %d.", arg(IN_STATE).c_str(),
+                    i + static_cast<std::size_t>(words.firstPosition()), words.number(s).c_str(),
+                    words.firstPosition(), ns - 1 + words.firstPosition());
+    call.state[i] = static_cast<int>(s - first);
   }
 
-  call.economy = Economy{Cnext.doubles(), grid.doubles(), P.doubles(), ns, m, p[PAR_BETA] * (p[PAR_R] + 1.0),
-                         p[PAR_SIGMA]};
-  call.agents = Agents{lo.doubles(), in[IN_HI].doubles(), call.held.data(), state, in[IN_CASH].doubles(), n};
+  call.economy = Economy{in.Cnext.doubles(), in.grid.doubles(), in.P.doubles(), ns, m, in.beta * (in.r + 1.0),
+                         in.sigma};
+  call.agents = Agents{in.lo.doubles(), in.hi.doubles(), call.held.data(), call.state.data(), in.cash.doubles(), n};
   return {};
 }
 

@@ -1,8 +1,7 @@
 // focbisect for a whole call, whatever the host: every agent's consumption
 // from the first-order condition, on one thread or several.
-// Python host: call check() (contract.hpp) and then Solver::run with the
-// Call's economy and agents; states stay 1-based doubles in the call, and no
-// result holds an index.
+// A host checks the call (contract.hpp) and runs Solver(economy) over the
+// checked call's agents.
 #ifndef RINGTOOLS_FOCBISECT_DRIVER_HPP
 #define RINGTOOLS_FOCBISECT_DRIVER_HPP
 

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/index.hpp"
 #include "common/ordered.hpp"
 
 // Two lanes at a time with SSE2 on x86-64; any other processor (or a build
@@ -41,14 +42,11 @@ namespace gridbracket {
 // overlap the queries or the grid: results are written before all of the
 // queries are read (and some are written twice).
 struct Brackets {
-  double* idx = nullptr;          // 1-based left grid index (= 0-based right end), as a double
-  double* w = nullptr;            // weight of the left point: 1 there, 0 at the right point, not clamped
-  std::int64_t* left = nullptr;   // 0-based left grid index
+  common::IndexOut index;  // left grid index of the query's interval (its oneBased form: the right end, 0-based)
+  double* w = nullptr;     // weight of the left point: 1 there, 0 at the right point, not clamped
 
   // The same destinations from query `offset` on.
-  Brackets from(std::size_t offset) const {
-    return Brackets{idx ? idx + offset : nullptr, w ? w + offset : nullptr, left ? left + offset : nullptr};
-  }
+  Brackets from(std::size_t offset) const { return Brackets{index.from(offset), w ? w + offset : nullptr}; }
 };
 
 // The index 0..m of the first point above x, moved into 1..m-1: a point below
@@ -71,9 +69,8 @@ inline double leftWeight(double x, const double* grid, int k) {
 
 // Stores query i's interval k (1..m-1) and its weight.
 inline void store(const Brackets& out, std::size_t i, double x, const double* grid, int k) {
-  if (out.idx) out.idx[i] = k;
+  out.index.put(i, k - 1);
   if (out.w) out.w[i] = leftWeight(x, grid, k);
-  if (out.left) out.left[i] = k - 1;
 }
 
 // Queries searched side by side on an ordered grid: their halvings are
@@ -115,14 +112,14 @@ inline void storeRun(const Brackets& out, std::size_t begin, std::size_t end, co
                      int k) {
   const double left = grid[k - 1];
   const double width = grid[k] - grid[k - 1];
-  if (out.idx) {
+  if (out.index.oneBased) {
     const double kd = k;
     std::size_t i = begin;
 #if RINGTOOLS_GRIDBRACKET_SSE2
     const __m128d vk = _mm_set1_pd(kd);
-    for (; i + 2 <= end; i += 2) _mm_storeu_pd(out.idx + i, vk);
+    for (; i + 2 <= end; i += 2) _mm_storeu_pd(out.index.oneBased + i, vk);
 #endif
-    for (; i < end; ++i) out.idx[i] = kd;
+    for (; i < end; ++i) out.index.oneBased[i] = kd;
   }
   if (out.w) {
     std::size_t i = begin;
@@ -133,8 +130,8 @@ inline void storeRun(const Brackets& out, std::size_t begin, std::size_t end, co
 #endif
     for (; i < end; ++i) out.w[i] = 1.0 - (x[i] - left) / width;
   }
-  if (out.left)
-    for (std::size_t i = begin; i < end; ++i) out.left[i] = k - 1;
+  if (out.index.zeroBased)
+    for (std::size_t i = begin; i < end; ++i) out.index.zeroBased[i] = k - 1;
 }
 
 // Whether every one of the kLanes queries x[0..kLanes-1] has its first point
@@ -167,12 +164,12 @@ inline bool allInside(const double* x, double lo, double hi) {
 inline bool storeIfInside(const Brackets& out, std::size_t at, const double* x, const double* grid, int k, double lo,
                           double hi) {
 #if RINGTOOLS_GRIDBRACKET_SSE2
-  if (out.idx && out.w && !out.left) {
+  if (out.index.oneBased && out.w && !out.index.zeroBased) {
     const double left = grid[k - 1];
     const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi), vk = _mm_set1_pd(k), one = _mm_set1_pd(1.0),
                   vl = _mm_set1_pd(left), vw = _mm_set1_pd(grid[k] - left);
     __m128d in = _mm_cmpeq_pd(vhi, vhi);
-    double* idx = out.idx + at;
+    double* idx = out.index.oneBased + at;
     double* w = out.w + at;
     for (int j = 0; j < kLanes; j += 2) {
       const __m128d v = _mm_loadu_pd(x + j);
@@ -205,10 +202,10 @@ inline void storeGroup(const Brackets& out, std::size_t at, const double* x, con
       _mm_storeu_pd(out.w + at + j, _mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + j), l), _mm_sub_pd(r, l))));
     }
   }
-  if (out.idx)
-    for (int j = 0; j < kLanes; ++j) out.idx[at + j] = k[j];
-  if (out.left)
-    for (int j = 0; j < kLanes; ++j) out.left[at + j] = k[j] - 1;
+  if (out.index.oneBased)
+    for (int j = 0; j < kLanes; ++j) out.index.oneBased[at + j] = k[j];
+  if (out.index.zeroBased)
+    for (int j = 0; j < kLanes; ++j) out.index.zeroBased[at + j] = k[j] - 1;
 #else
   for (int j = 0; j < kLanes; ++j) store(out, at + j, x[j], grid, k[j]);
 #endif

@@ -1,7 +1,6 @@
 // gridbracket for a whole call, whatever the host: for each query point its
 // grid interval and the weight of the interval's left point.
-// A Python host passes any contiguous doubles as x and grid and asks for
-// Brackets::left (0-based) instead of, or beside, idx (1-based doubles).
+// x and grid are any contiguous doubles; Brackets says which results are wanted.
 #ifndef RINGTOOLS_GRIDBRACKET_DRIVER_HPP
 #define RINGTOOLS_GRIDBRACKET_DRIVER_HPP
 

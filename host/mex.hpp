@@ -1,8 +1,9 @@
 // The MEX host: what every gateway needs from MATLAB's and Octave's C API,
-// and nothing of the model. A gateway builds a host::Mex from its arguments
-// and hands run() the body of the call; the body reads inputs as
-// contract::ArrayView, creates results, runs its driver and returns either no
-// refusal or one. run() turns a refusal (or an allocation failure) into the
+// and MATLAB's conventions, but nothing of the model. A gateway builds a
+// host::Mex from its arguments and hands run() the body of the call; the body
+// checks the counts, reads inputs as contract::ArrayView into the plug-in's
+// request, which the plug-in checks in MATLAB's words (host::words()),
+// creates results, runs its driver and returns either no refusal or one. run() turns a refusal (or an allocation failure) into the
 // host's error, with identifier "plugin:reason", only after the body's own
 // storage is gone and with every result it created destroyed again, so an
 // ended call leaves nothing behind and assigns nothing. Warnings are queued
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include <string>
 
 #include "common/contract.hpp"
 #include "common/interrupt.hpp"
@@ -43,6 +46,46 @@ inline bool interruptPending() {
 #else
   return false;  // a MATLAB build without libut: calls run to their end
 #endif
+}
+
+
+// How MATLAB and Octave users are spoken to: arguments by name and 1-based
+// number, shapes as "5-by-2", positions from 1.
+class MexWords final : public contract::Vocabulary {
+ public:
+  std::string argument(const char* name, int slot) const override {
+    return std::string(name) + " (argument " + std::to_string(slot + 1) + ")";
+  }
+  std::string shape(const contract::ArrayView& a) const override { return contract::byShape(a); }
+  std::string shape(const std::string& rows, const std::string& cols) const override { return rows + "-by-" + cols; }
+  int firstPosition() const override { return 1; }
+  std::string number(double v) const override { return contract::shown(v); }
+  std::string asColumn(const char* name) const override { return std::string(name) + "(:)"; }
+  std::string transposed(const char* name) const override { return std::string(name) + ".'"; }
+  const char* doublesExpected() const override { return "a real, full double array"; }
+  const char* flagsExpected() const override { return "a real, full logical or numeric array"; }
+  std::string rowsOf(const char* name) const override { return std::string("rows of ") + name; }
+  std::string columnsOf(const char* name) const override { return std::string("columns of ") + name; }
+  std::string elementsOf(const char* name) const override { return std::string("elements of ") + name; }
+  bool scalarsExact() const override { return false; }  // the first element of a matrix is its value
+};
+
+inline const contract::Vocabulary& words() {
+  static const MexWords mex;
+  return mex;
+}
+
+// The refusal, if any, of a driver's run that ended with `status`.
+inline contract::Refusal refusalOf(common::Status status) {
+  switch (status) {
+    case common::Status::Done:
+      return {};
+    case common::Status::Interrupted:
+      return contract::interrupted();
+    case common::Status::OutOfMemory:
+      return contract::outOfMemory();
+  }
+  return {};
 }
 
 inline contract::Kind kindOf(const mxArray* a) {
@@ -119,6 +162,17 @@ class Mex {
   int nrhs() const { return nrhs_; }
   // The views of the inputs, in slot order (the first kMaxInputs of them).
   const contract::ArrayView* inputs() const { return views_; }
+  // The view of input `slot` (< kMaxInputs).
+  const contract::ArrayView& in(int slot) const { return views_[slot]; }
+
+  // The refusal of a call with other than `inputs` inputs, or (the inputs
+  // being right) with fewer than `least` or more than `most` results: each
+  // with the gateway's fixed message.
+  contract::Refusal counts(int inputs, const char* inputsWrong, int least, int most, const char* resultsWrong) const {
+    if (nrhs_ != inputs) return contract::refuse(contract::Reason::InputCount, "%s", inputsWrong);
+    if (nlhs_ < least || nlhs_ > most) return contract::refuse(contract::Reason::ResultCount, "%s", resultsWrong);
+    return {};
+  }
 
   // Whether result `slot` is to be created: slots 0 .. max(nlhs, 1) - 1.
   bool wants(int slot) const { return slot < std::max(nlhs_, 1) && slot < kMaxResults; }

@@ -1,8 +1,7 @@
 // ringpath for a whole call, whatever the host: for each income profile the
 // start period whose borrowing-limited pass ends with (almost) no assets, and
 // that pass.
-// A host builds Solver(n, Params) and calls run(Profiles, Paths, Stop, threads)
-// with A and C set and k (1-based doubles) or start (0-based) as it wants;
+// Solver(n, Params) once per call, then run(Profiles, Paths, Stop, threads);
 // noStart gives the columns to warn about, in column order, after the call.
 #ifndef RINGTOOLS_RINGPATH_DRIVER_HPP
 #define RINGTOOLS_RINGPATH_DRIVER_HPP
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "common/fp.hpp"
+#include "common/index.hpp"
 #include "common/interrupt.hpp"
 #include "common/profiles.hpp"
 #include "common/workers.hpp"
@@ -46,8 +46,7 @@ using Profiles = common::Profiles;
 struct Paths {
   double* A = nullptr;           // (n+1)-by-p: assets of the accepted pass, in pass order
   double* C = nullptr;           // n-by-p: its consumption
-  double* k = nullptr;           // 1-by-p: 1-based start position
-  std::int64_t* start = nullptr; // p: 0-based start position
+  common::IndexOut index;        // p: start position of the accepted pass
   char* noStart = nullptr;       // p: 1 where no start was accepted (the pass of the start tried last is kept)
 };
 
@@ -160,8 +159,7 @@ class Solver {
         const bool accepted =
             column(Y.Y + j * rows, out.A + j * (rows + 1), out.C + j * rows, &s, *scratch[worker], stop, &finished);
         if (!finished) return false;
-        if (out.k) out.k[j] = s + 1;
-        if (out.start) out.start[j] = s;
+        out.index.put(j, s);
         if (out.noStart) out.noStart[j] = accepted ? 0 : 1;
       }
       return true;

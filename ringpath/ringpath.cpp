@@ -3,7 +3,6 @@
 // assets and ends with (almost) none, and the start period of that pass.
 // The call's contract is in ringpath/contract.hpp, the work in driver.hpp.
 #include <cstddef>
-#include <new>
 #include <vector>
 
 #include "host/mex.hpp"
@@ -12,25 +11,29 @@
 #include "ringpath/driver.hpp"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  using namespace ringpath;
   host::Mex mex("ringpath", nlhs, plhs, nrhs, prhs);
   mex.run([&]() -> contract::Refusal {
-    ringpath::Call call;
-    if (auto refused = ringpath::check(mex.nrhs(), mex.nlhs(), mex.inputs(), call)) return refused;
-    if (call.rowOfProfiles) mex.warn("rowVector", ringpath::rowWarning());
+    if (auto refused = mex.counts(IN_COUNT, "Four input arguments required.", OUT_COUNT, OUT_COUNT,
+                                  "Three output arguments required."))
+      return refused;
+    const Request request{mex.in(IN_Y), mex.in(IN_R), mex.in(IN_BETA), mex.in(IN_SIGMA)};
+    Call call;
+    if (auto refused = check(request, host::words(), call)) return refused;
+    if (call.rowOfProfiles) mex.warn("rowVector", common::rowOfProfilesWarning(host::words()).c_str());
 
-    ringpath::Paths out;
-    out.A = mex.result(ringpath::OUT_A, call.rows + 1, call.cols);
-    out.C = mex.result(ringpath::OUT_C, call.rows, call.cols);
-    out.k = mex.result(ringpath::OUT_K, 1, call.cols);
-    if (call.cols == 0) return {};
+    const std::size_t n = static_cast<std::size_t>(call.Y.n), p = call.Y.p;
+    Paths out;
+    out.A = mex.result(OUT_A, n + 1, p);                // assets, in pass order
+    out.C = mex.result(OUT_C, n, p);                    // consumption
+    out.index.oneBased = mex.result(OUT_K, 1, p);       // k: 1-based start period
+    if (p == 0) return {};
 
-    std::vector<char> noStart(call.cols, 0);
+    std::vector<char> noStart(p, 0);
     out.noStart = noStart.data();
-    const ringpath::Solver solver(call.Y.n, call.par);
+    const Solver solver(call.Y.n, call.par);
     common::Stop stop(host::interruptPending);
-    const common::Status status = solver.run(call.Y, out, stop, common::kHostThreads);
-    if (status == common::Status::Interrupted) return contract::interrupted();
-    if (status == common::Status::OutOfMemory) throw std::bad_alloc();
+    if (auto refused = host::refusalOf(solver.run(call.Y, out, stop, common::kHostThreads))) return refused;
 
     // One notice for each profile without an accepted start, in column order.
     std::size_t unaccepted = 0;

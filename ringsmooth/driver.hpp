@@ -1,8 +1,8 @@
 // ringsmooth for a whole call, whatever the host: for each income profile,
 // repeated forever, the position where its present value is largest, that
 // value, and the asset path of constant consumption that is zero there.
-// A host without 1-based doubles (Python) reads Results::zero; Results::A may
-// be null when the paths are not wanted (each worker then has scratch of its own).
+// Results::A may be null when the paths are not wanted (each worker then has
+// scratch of its own).
 #ifndef RINGTOOLS_RINGSMOOTH_DRIVER_HPP
 #define RINGTOOLS_RINGSMOOTH_DRIVER_HPP
 
@@ -12,6 +12,7 @@
 
 #include "common/discount.hpp"
 #include "common/fp.hpp"
+#include "common/index.hpp"
 #include "common/interrupt.hpp"
 #include "common/profiles.hpp"
 #include "common/workers.hpp"
@@ -25,8 +26,7 @@ using Profiles = common::Profiles;
 // Where a call's results go; any pointer may be null.
 struct Results {
   double* A = nullptr;           // n-by-p: asset paths, profile order, 0 at the peak
-  double* k = nullptr;           // 1-by-p: 1-based peak position
-  std::int64_t* zero = nullptr;  // p: 0-based peak position
+  common::IndexOut index;        // p: peak position
   double* v = nullptr;           // 1-by-p: largest perpetual value (0 when none exceeds 0)
 };
 
@@ -80,8 +80,7 @@ class Smoother {
         int kk = 0;
         double best = 0.0;
         if (!column(Y.Y + j * n, path, &kk, &best, askInside)) return false;
-        if (out.k) out.k[j] = kk + 1;
-        if (out.zero) out.zero[j] = kk;
+        out.index.put(j, kk);
         if (out.v) out.v[j] = best;
       }
       return true;

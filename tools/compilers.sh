@@ -24,13 +24,13 @@ fi
 compile() {  # name compiler flags...
   local name="$1" cxx="$2"; shift 2
   local dir="$work/$name"; mkdir -p "$dir"
-  local common=(-std=c++17 -ffp-contract=off "$@" -I"$root/host/standin" -I"$root" -I"$root/tests")
+  local common=(-std=c++17 -ffp-contract=off "$@" -I"$root/tests/standin" -I"$root" -I"$root/tests")
   local objs=()
   for p in ringpath ringsmooth focbisect gridbracket; do
     "$cxx" "${common[@]}" -DmexFunction=mexFunction_$p -c "$root/$p/$p.cpp" -o "$dir/$p.o"
     objs+=("$dir/$p.o")
   done
-  "$cxx" "${common[@]}" "$root/host/standin/standin.cpp" "$root/tests/consistency/bitcheck.cpp" "${objs[@]}" \
+  "$cxx" "${common[@]}" "$root/tests/standin/standin.cpp" "$root/tests/consistency/bitcheck.cpp" "${objs[@]}" \
     -o "$dir/bitcheck"
   if ! "$dir/bitcheck" >"$dir/results.txt"; then
     grep UNEXPECTED "$dir/results.txt" | head -n 20

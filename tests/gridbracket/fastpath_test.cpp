@@ -198,7 +198,7 @@ struct Results {
   std::vector<double> idx, w;
   std::vector<std::int64_t> left;
   explicit Results(std::size_t n) : idx(n, -1), w(n, -1), left(n, -7) {}
-  gridbracket::Brackets out() { return {idx.data(), w.data(), left.data()}; }
+  gridbracket::Brackets out() { return {{left.data(), idx.data()}, w.data()}; }
 };
 
 ::testing::AssertionResult sameAsReference(const Results& r, const reference::Bracket& expected) {
@@ -242,7 +242,7 @@ TEST(GridbracketFastSearch, EveryAllowedSearchAgreesWithTheScanToTheBit) {
     ASSERT_TRUE(sameAsReference(ordered, expected)) << "ordered grid";
     // idx and w alone take the pass that stores while it tests.
     Results two(n);
-    gridbracket::bracketOrdered(x.data(), n, grid.data(), m, {two.idx.data(), two.w.data(), nullptr});
+    gridbracket::bracketOrdered(x.data(), n, grid.data(), m, {{nullptr, two.idx.data()}, two.w.data()});
     ASSERT_TRUE(bitsEqual(two.idx, expected.idx));
     ASSERT_TRUE(bitsEqual(two.w, expected.w));
   }
@@ -293,9 +293,9 @@ TEST(GridbracketFastSearch, AnyResultMayBeLeftOut) {
     common::Stop stop;
     const gridbracket::Queries q{x.data(), x.size()};
     const gridbracket::Grid g{grid.data(), 100};
-    ASSERT_EQ(gridbracket::run(q, g, {r.idx.data(), nullptr, nullptr}, stop, 1), common::Status::Done);
-    ASSERT_EQ(gridbracket::run(q, g, {nullptr, r.w.data(), nullptr}, stop, 1), common::Status::Done);
-    ASSERT_EQ(gridbracket::run(q, g, {nullptr, nullptr, r.left.data()}, stop, 1), common::Status::Done);
+    ASSERT_EQ(gridbracket::run(q, g, {{nullptr, r.idx.data()}, nullptr}, stop, 1), common::Status::Done);
+    ASSERT_EQ(gridbracket::run(q, g, {{}, r.w.data()}, stop, 1), common::Status::Done);
+    ASSERT_EQ(gridbracket::run(q, g, {{r.left.data(), nullptr}, nullptr}, stop, 1), common::Status::Done);
     EXPECT_TRUE(sameAsReference(r, expected));
   }
 }

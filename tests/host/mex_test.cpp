@@ -24,8 +24,8 @@ void demo(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (mex.nrhs() != 2) return contract::refuse(Reason::InputCount, "Two inputs please.");
     if (mex.nlhs() > 2) return contract::refuse(Reason::ResultCount, "Two results at most.");
     const contract::ArrayView* in = mex.inputs();
-    if (auto r = contract::requireScalar(in[0], "a", 0)) return r;
-    if (auto r = contract::requireDoubles(in[1], "b", 1)) return r;
+    if (auto r = contract::requireScalar(in[0], "a", 0, host::words())) return r;
+    if (auto r = contract::requireDoubles(in[1], "b", 1, host::words())) return r;
     double* y = mex.result(0, 1, 1);
     double* z = mex.result(1, 2, 2);  // null unless asked for
     std::vector<double> scratch(1000, 1.0);  // must be gone before any error is raised

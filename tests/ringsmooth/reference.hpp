@@ -1,7 +1,7 @@
 // The straightforward reference implementation of ringsmooth: one direct sum
 // at a time, one position and one step at a time, no shortcut. It is the
 // oracle of the C++ differential tests and, built as the MEX file
-// ringsmooth_ref (bench/mex/ringsmooth_ref.cpp), of the Octave tests.
+// ringsmooth_ref (tests/refmex/ringsmooth_ref.cpp), of the Octave tests.
 #ifndef RINGTOOLS_TESTS_RINGSMOOTH_REFERENCE_HPP
 #define RINGTOOLS_TESTS_RINGSMOOTH_REFERENCE_HPP
 

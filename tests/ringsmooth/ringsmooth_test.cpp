@@ -272,7 +272,7 @@ TEST(RingsmoothDriver, PositionsFromZeroAndNoPathGiveTheSameBits) {
   std::vector<std::int64_t> zero(p, -1);
   std::vector<double> v(p, -1);
   ringsmooth::Results out;
-  out.zero = zero.data();
+  out.index.zeroBased = zero.data();
   out.v = v.data();
   const ringsmooth::Smoother smoother(n, R);
   common::Stop never;

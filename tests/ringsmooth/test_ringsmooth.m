@@ -139,7 +139,7 @@ function test_ringsmooth()
   expect_error(@() ringsmooth([1; 2], []), 'ringsmooth:size', ...
                'R (argument 2) must have at least one element; got an empty array.');
   expect_error(@() ringsmooth(zeros(0, 3), R), 'ringsmooth:size', ...
-               'Y (argument 1) has 3 columns but no rows; each column must be an income profile of at least one period.');
+               'Y (argument 1) has 3 columns but no rows; expected an n-by-p matrix of income profiles with n >= 1 periods.');
   [A, k] = ringsmooth([0; 0; 4; 0], R);
   expect_bits(k, 3, 'a good call after the bad ones');
 
