@@ -53,7 +53,7 @@ inline const char* reasonName(Reason r) {
   return "error";
 }
 
-// The classes an input can have in MATLAB and Octave (Python arrays map onto them).
+// The classes an input can have; every host maps its arrays onto them.
 enum class Kind {
   Double, Single, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64,
   Logical, Char, Cell, Struct, Function, Other,

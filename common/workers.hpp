@@ -35,8 +35,8 @@
 
 namespace common {
 
-// What a MEX call asks for: one thread per core in the threaded build, the
-// calling thread alone otherwise.
+// The threads of a call whose caller cannot ask for a number: one per core in
+// the threaded build, the calling thread alone otherwise.
 constexpr unsigned kHostThreads = RINGTOOLS_THREADS ? 0 : 1;
 
 // More threads than this gain nothing for one call.
