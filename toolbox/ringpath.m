@@ -14,7 +14,9 @@
 %     Y      n-by-p matrix, n >= 1: column j is income profile j, row i is
 %            period i of the repeating profile. A single row (1-by-p, p > 1)
 %            is p one-period profiles, with the warning ringpath:rowVector;
-%            pass Y(:) for one profile.
+%            pass Y(:) for one profile. An array of more dimensions,
+%            n-by-p1-by-p2-..., is read as Y(:, :): its p1*p2*... columns
+%            are the profiles, and A, C and k have that many columns.
 %     R      gross interest factor (the first element is used).
 %     beta   discount factor (first element).
 %     sigma  curvature of marginal utility (first element).

@@ -11,7 +11,9 @@
 %
 %   Inputs (real, full double arrays)
 %     Y   n-by-p matrix, n >= 1: column j is income profile j, row i period i,
-%         in any unit of money (A and v come out in the same unit).
+%         in any unit of money (A and v come out in the same unit). An
+%         array of more dimensions, n-by-p1-by-p2-..., is read as Y(:, :):
+%         its p1*p2*... columns are the profiles.
 %     R   gross interest factor per period, R > 1 (its first element is used):
 %         1 plus the interest rate of one period, 1.0002 for 0.02% a day.
 %         focbisect takes the net rate r = R - 1 instead.

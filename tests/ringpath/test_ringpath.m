@@ -192,6 +192,14 @@ function test_ringpath()
   assert(all(gaps(1:2) < 1e-12) && abs(gaps(3) - 0.032) < 5e-4 && abs(gaps(4) - 0.039) < 5e-4, ...
          'Euler gaps %s', mat2str(gaps, 3));
 
+  % A Y of three dimensions is read as Y(:, :): the same bits as its columns.
+  Y3 = reshape([1 2 3 0 0 5 2 2 2 4 0 1 1 1 1 0 7 0], 3, 2, 3);
+  [A3, C3, k3] = ringpath(Y3, 1.05, 0.9, 2);
+  [A2, C2, k2] = ringpath(reshape(Y3, 3, 6), 1.05, 0.9, 2);
+  expect_bits(A3, A2, 'A of a 3-D Y');
+  expect_bits(C3, C2, 'C of a 3-D Y');
+  expect_bits(k3, k2, 'k of a 3-D Y');
+
   % Bad calls end with a clear error, and the session goes on.
   y = [1; 2; 3];
   expect_error(@() ringpath(y, 1.05, 0.9), 'ringpath:nrhs', 'Four input arguments required.');

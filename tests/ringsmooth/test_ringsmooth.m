@@ -117,6 +117,14 @@ function test_ringsmooth()
     expect_bits(v, rv, sprintf('v, trial %d', trial));
   end
 
+  % A Y of three dimensions is read as Y(:, :): the same bits as its columns.
+  Y3 = reshape([1 2 3 0 0 5 2 2 2 4 0 1 1 1 1 0 7 0], 3, 2, 3);
+  [A3, k3, v3] = ringsmooth(Y3, R);
+  [A2, k2, v2] = ringsmooth(reshape(Y3, 3, 6), R);
+  expect_bits(A3, A2, 'A of a 3-D Y');
+  expect_bits(k3, k2, 'k of a 3-D Y');
+  expect_bits(v3, v2, 'v of a 3-D Y');
+
   % Bad calls end with a clear error, and the session goes on.
   expect_error(@() ringsmooth([1; 2]), 'ringsmooth:nrhs', 'Two input arguments required.');
   expect_error(@() four_results_three_inputs(), 'ringsmooth:nrhs', 'Two input arguments required.');
