@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,9 @@ void failEveryAllocation(const Case& c, standin::MexGateway gateway, const char*
   EXPECT_GT(refused, 0);
 }
 
+// A case is printed by its name, not as the raw bytes of the struct.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class AllocationFailures : public ::testing::TestWithParam<Case> {};
 
 TEST_P(AllocationFailures, EveryAllocationOfTheCallMayFailSerial) {
@@ -295,8 +300,17 @@ TEST_P(AllocationFailures, EveryAllocationOfTheCallMayFailThreaded) {
   failEveryAllocation(GetParam(), GetParam().threaded, "threaded");
 }
 
+// "ringpath, three profiles, one without a start" -> "ringpath_three_profiles_one_without_a_start".
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = info.param.plugin + std::to_string(info.index);
+  std::string name;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    const bool word = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+    if (word)
+      name += *p;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
   return name;
 }
 
