@@ -63,7 +63,7 @@ function counts = income_units(scales)
   set(gca, 'xtick', 10 .^ (-9:3:9));
   legend([h1 h2], {'profiles whose start k (and so plan) differs from that in mean-1 units', ...
                    'profiles without an accepted start (warning ringpath:noStart)'}, 'location', 'north');
-  xlabel('s: every income profile multiplied by s (income measured in units 1/s as large)');
+  xlabel('s: every income profile multiplied by s (income counted in a unit of money 1/s as large)');
   ylabel('profiles, of 200');
   title('ringpath on 200 random weekly profiles: one model, income in other units');
   grid on; box on;
