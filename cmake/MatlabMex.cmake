@@ -29,9 +29,19 @@ endif()
 
 foreach(p IN LISTS RINGTOOLS_PLUGINS)
   # MODULE: a bundle on macOS and a DLL without import library on Windows, as `mex` makes them.
-  # The C MEX API only: libmex and libmx, as `mex -R2017b` links (not the C++ engine libraries).
-  matlab_add_mex(NAME ${p}_matlab MODULE SRC "${PROJECT_SOURCE_DIR}/${p}/${p}.cpp" OUTPUT_NAME ${p} R2017b
-                 NO_IMPLICIT_LINK_TO_MATLAB_LIBRARIES LINK_TO ${Matlab_MEX_LIBRARY} ${Matlab_MX_LIBRARY})
+  # The C MEX API only: libmex and libmx, as `mex -R2017b` links. matlab_add_mex
+  # links those and, for a MATLAB with the C++ API, the C++ engine libraries
+  # too; its option against that (NO_IMPLICIT_LINK_TO_MATLAB_LIBRARIES) exists
+  # only from CMake 3.24 on, so the engine libraries are taken off the link
+  # afterwards, which works with every CMake from 3.18.
+  matlab_add_mex(NAME ${p}_matlab MODULE SRC "${PROJECT_SOURCE_DIR}/${p}/${p}.cpp" OUTPUT_NAME ${p} R2017b)
+  get_target_property(matlab_links ${p}_matlab LINK_LIBRARIES)
+  foreach(cpp_api_library IN ITEMS "${Matlab_ENGINE_LIBRARY}" "${Matlab_DATAARRAY_LIBRARY}")
+    if(cpp_api_library)
+      list(REMOVE_ITEM matlab_links "${cpp_api_library}")
+    endif()
+  endforeach()
+  set_target_properties(${p}_matlab PROPERTIES LINK_LIBRARIES "${matlab_links}")
   target_link_libraries(${p}_matlab ringtools_gateway)
   if(RINGTOOLS_MATLAB_LIBUT)
     target_link_libraries(${p}_matlab "${RINGTOOLS_MATLAB_LIBUT}")
@@ -45,6 +55,7 @@ foreach(p IN LISTS RINGTOOLS_PLUGINS)
 endforeach()
 
 # The help files and Contents.m beside the MEX files, as in <build>/mex.
-foreach(file IN LISTS RINGTOOLS_PLUGINS ITEMS Contents)
+foreach(file IN LISTS RINGTOOLS_PLUGINS)
   configure_file("${PROJECT_SOURCE_DIR}/toolbox/${file}.m" "${RINGTOOLS_MATLAB_DIR}/${file}.m" COPYONLY)
 endforeach()
+ringtools_write_contents("${RINGTOOLS_MATLAB_DIR}")

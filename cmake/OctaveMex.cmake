@@ -74,8 +74,9 @@ function(ringtools_octave_mex target source name dir)
 endfunction()
 
 # `help name` reads the help file beside the MEX file, `help Contents` the
-# list of functions. Copied when CMake configures; CMake configures again
-# whenever one of them changes.
-foreach(file IN LISTS RINGTOOLS_PLUGINS ITEMS Contents)
+# list of functions (less build_toolbox, which is not here). Copied when
+# CMake configures; CMake configures again whenever one of them changes.
+foreach(file IN LISTS RINGTOOLS_PLUGINS)
   configure_file("${PROJECT_SOURCE_DIR}/toolbox/${file}.m" "${RINGTOOLS_MEX_DIR}/${file}.m" COPYONLY)
 endforeach()
+ringtools_write_contents("${RINGTOOLS_MEX_DIR}")

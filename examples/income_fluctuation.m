@@ -42,7 +42,7 @@ function results = income_fluctuation(m)
   };
   [economies{2, 2}, economies{2, 3}] = rouwenhorst(5, 0.9, 0.1);
 
-  f = example_figure(1000, 720);
+  f = example_figure(1350, 760);
   results = struct([]);
   for e = 1:size(economies, 1)
     [label, y, P, top] = economies{e, :};
@@ -80,40 +80,59 @@ function results = income_fluctuation(m)
     results(e).reach = reach;
     results(e).short_bias = max(bias(:));
 
-    % The policies, and how far time iteration is from the endogenous grids.
+    % Left: the policies of each income state, by both methods, up to a
+    % little past the highest assets reached.
     colours = lines(ns);
     shown = agrid <= 1.3 * reach;
-    subplot(2, 2, 2 * e - 1);
+    right = agrid(find(shown, 1, 'last'));
+    subplot(2, 3, 3 * e - 2);
     hold on;
-    handles = zeros(1, 2);
+    handles = zeros(1, ns + 2);
+    names = cell(1, ns + 2);
     for s = 1:ns
-      h1 = plot(agrid(shown), C_ti(s, shown), '-', 'color', colours(s, :), 'linewidth', 3);
-      h2 = plot(agrid(shown), C_egm(s, shown), 'k--', 'linewidth', 1);
-      if s == 1
-        handles = [h1 h2];
-      end
+      handles(s) = plot(agrid(shown), C_ti(s, shown), '-', 'color', colours(s, :), 'linewidth', 3);
+      names{s} = sprintf('y = %.2f', y(s));
+      handles(ns + 1) = plot(agrid(shown), C_egm(s, shown), 'k--', 'linewidth', 1);
     end
-    plot([reach reach], ylim(), 'k:', 'linewidth', 1.5);
-    xlim([0 agrid(find(shown, 1, 'last'))]);
-    legend(handles, {'time iteration (focbisect)', 'endogenous grids'}, 'location', 'southeast');
-    xlabel('assets at the start of the period'); ylabel('consumption');
-    title(sprintf('%s: consumption policies', label)); grid on; box on;
-
-    subplot(2, 2, 2 * e);
-    floor_at = 1e-9;
-    semilogy(agrid(shown), max(max(abs(C_ti(:, shown) - C_egm(:, shown)) ./ C_egm(:, shown), [], 1), floor_at), ...
-             'b-', 'linewidth', 2);
-    hold on;
-    semilogy(short, max(max(bias, [], 1), floor_at), 'r-', 'linewidth', 2);
-    limits = [floor_at 1];
-    semilogy([reach reach], limits, 'k:', 'linewidth', 1.5);
-    semilogy([short_top short_top], limits, 'r:', 'linewidth', 1.5);
+    names{ns + 1} = 'endogenous grids';
+    limits = [0 ceil(5 * max(max(C_ti(:, shown)))) / 5];   % from 0: room for the legend below the lines
     ylim(limits);
-    xlim([0 agrid(find(shown, 1, 'last'))]);
-    legend({sprintf('grid to %g, vs endogenous grids', top), sprintf('grid to %.3g, vs the long grid', short_top), ...
-            'highest assets reached', 'top of the short grid'}, 'location', 'northeast');
-    xlabel('assets at the start of the period'); ylabel('largest relative difference over states');
-    title(sprintf('%s: time iteration, relative error', label)); grid on; box on;
+    handles(ns + 2) = plot([reach reach], limits, 'k:', 'linewidth', 1.5);
+    names{ns + 2} = sprintf('highest assets, %.3g', reach);
+    xlim([0 right]);
+    legend(handles, names, 'location', 'southeast');
+    xlabel('assets at the start of the period'); ylabel('consumption (mean income = 1)');
+    title(sprintf('%s: policies by time iteration', label)); grid on; box on;
+
+    % Middle: time iteration against endogenous grids, over the whole grid
+    % (the largest difference may lie beyond where agents go).
+    subplot(2, 3, 3 * e - 1);
+    floor_at = 1e-9;
+    both = max(abs(C_ti - C_egm) ./ C_egm, [], 1);
+    semilogy(agrid, max(both, floor_at), 'b-', 'linewidth', 1.5);
+    hold on;
+    semilogy([reach reach], [floor_at 1e-3], 'k:', 'linewidth', 1.5);
+    [largest, where] = max(both);
+    semilogy(agrid(where), largest, 'ko', 'markersize', 8, 'linewidth', 1.5);
+    ylim([floor_at 1e-3]);
+    xlim([0 top]);
+    legend({'largest over income states', 'highest assets reached', sprintf('maximum %.2g', largest)}, ...
+           'location', 'southeast');
+    xlabel(sprintf('assets (grid of %d points to %g)', m, top)); ylabel('relative difference in consumption');
+    title('time iteration vs endogenous grids'); grid on; box on;
+
+    % Right: a grid that stops short of where agents go, against the long one.
+    subplot(2, 3, 3 * e);
+    semilogy(short, max(max(bias, [], 1), floor_at), 'r-', 'linewidth', 1.5);
+    hold on;
+    semilogy([reach reach], [floor_at 1], 'k:', 'linewidth', 1.5);
+    semilogy([short_top short_top], [floor_at 1], 'r--', 'linewidth', 1.5);
+    ylim([1e-7 1]);
+    xlim([0 right]);
+    legend({'largest over income states', 'highest assets reached', sprintf('top of the short grid, %.3g', short_top)}, ...
+           'location', 'northwest');
+    xlabel('assets at the start of the period'); ylabel('relative bias in consumption');
+    title(sprintf('a grid ending at 70%% of the highest assets')); grid on; box on;
   end
   save_example_figure(f, 'income_fluctuation');
   if nargout == 0

@@ -33,12 +33,15 @@ hi = cash;
 fprintf('%d agents: %d held at the borrowing limit, %d converged, largest residual %.2g\n', ...
        N, sum(held), sum(resid == 0), max(resid(~held)));
 
-% The new policy on a grid of cash on hand, read back with gridbracket.
+% The new policy read back with gridbracket at 12 levels of cash on hand,
+% from the agents of each state sorted by cash (their cash is the grid).
 cash_grid = linspace(0.2, 4, 12);
-f = example_figure(900, 560);
+names = {sprintf('low income, y = %.1f', states(1)), sprintf('high income, y = %.1f', states(2))};
+colours = [0 0.3 0.85; 0.85 0.1 0.1];
+f = example_figure(900, 600);
 hold on;
-plot([0 2.2], [0 2.2], '--', 'color', [0.3 0.3 0.3], 'linewidth', 2);   % c = cash: where held agents sit
-colours = {'b', 'r'};
+h = zeros(1, 4);
+h(1) = plot([0 2.2], [0 2.2], '--', 'color', [0.3 0.3 0.3], 'linewidth', 1.5);   % c = cash
 for s = 1:ns
   in = state == s;
   [cs, order] = sort(cash(in));
@@ -46,16 +49,27 @@ for s = 1:ns
   cc = cc(order);
   hs = held(in);
   hs = hs(order);
-  plot(cs(~hs), cc(~hs), [colours{s} '.'], 'markersize', 9);
-  plot(cs(hs), cc(hs), [colours{s} 's'], 'markersize', 6, 'linewidth', 1);
+  % Held agents all sit on c = cash: one thick segment of the state's colour
+  % instead of hundreds of overlapping markers.
+  plot(cs(hs), cc(hs), '-', 'color', colours(s, :), 'linewidth', 9 - 5 * (s - 1));   % the wider below
+  h(s + 1) = plot(cs(~hs), cc(~hs), '.', 'color', colours(s, :), 'markersize', 5);
   [k, wk] = gridbracket(cash_grid, cs);
-  plot(cash_grid, wk .* cc(k) + (1 - wk) .* cc(k + 1), [colours{s} 'o-'], 'markersize', 8, 'linewidth', 2);
+  h(4) = plot(cash_grid, wk .* cc(k) + (1 - wk) .* cc(k + 1), 'ko', 'markersize', 7, 'linewidth', 1.5);
+  kink = max(cs(hs));
+  if s == 1   % below the low-income agents; the high-income label left of c = cash
+    text(kink + 0.05, kink - 0.06, sprintf('held up to cash %.2f', kink), 'color', colours(s, :), 'fontsize', 9);
+  else
+    text(kink - 0.06, kink + 0.03, sprintf('held up to cash %.2f', kink), 'color', colours(s, :), 'fontsize', 9, ...
+         'horizontalalignment', 'right');
+  end
 end
-legend('c = cash (held at the borrowing limit)', ...
-       'agents, state 1 (focbisect)', 'agents held, state 1', 'policy read back, state 1 (gridbracket)', ...
-       'agents, state 2 (focbisect)', 'agents held, state 2', 'policy read back, state 2 (gridbracket)', ...
-       'location', 'southeast');
+text(0.1, 1.5, 'Next period''s policy is made up for the example:', 'fontsize', 9);
+text(0.1, 1.42, 'C''(a) = 0.4 + 0.25 a (+0.3 with high income), not a solved model.', 'fontsize', 9);
+legend(h, {'c = cash, the borrowing limit (thick where agents are held there)', ...
+           [names{1} ' (focbisect)'], [names{2} ' (focbisect)'], ...
+           'policy read back at 12 levels of cash (gridbracket)'}, 'location', 'southeast');
 xlim([0 4]); ylim([0 1.6]);
-xlabel('cash on hand'); ylabel('consumption'); title('One step of the consumption policy (focbisect, gridbracket)');
+xlabel('cash on hand'); ylabel('consumption');
+title(sprintf('One step of the consumption policy for %d agents (focbisect, gridbracket)', N));
 grid on; box on;
 save_example_figure(f, 'policy_step');

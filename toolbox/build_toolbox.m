@@ -4,7 +4,9 @@ function built = build_toolbox(outdir, threads)
 %   build_toolbox          builds ringpath, ringsmooth, focbisect and
 %                          gridbracket into this folder, beside their help files
 %   build_toolbox(outdir)  builds them into outdir (created if missing) and
-%                          copies the help files and Contents.m beside them
+%                          copies the help files beside them, with a
+%                          Contents.m that lists the four functions (not
+%                          build_toolbox, which outdir does not hold)
 %   build_toolbox(outdir, true)  builds the threaded variant: independent
 %                          profiles, agents or query points of one call are
 %                          split across the machine's cores (std::thread); the
@@ -12,7 +14,8 @@ function built = build_toolbox(outdir, threads)
 %   built = build_toolbox(...) returns the paths of the MEX files built
 %
 %   Run it once after downloading the toolbox, in MATLAB or in Octave; it
-%   detects which one runs it. In Octave it uses mkoctfile --mex. In MATLAB it
+%   detects which one runs it, and says which file it compiles as it goes
+%   (a few seconds each). In Octave it uses mkoctfile --mex. In MATLAB it
 %   uses the mex command with the C++ compiler chosen by "mex -setup C++" and
 %   passes the flags the way that compiler reads them: Microsoft Visual C++
 %   reads COMPFLAGS (/std:c++17 /fp:precise); MinGW-w64 on Windows, gcc on
@@ -41,11 +44,19 @@ function built = build_toolbox(outdir, threads)
   % RINGTOOLS_BUILD_HOST=matlab takes the MATLAB branch in Octave: the tests
   % use it, with a stand-in mex, to check the flags each compiler is given.
   in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0 && ~strcmpi(getenv('RINGTOOLS_BUILD_HOST'), 'matlab');
+  variant = '';
+  if threads
+    variant = ', threaded';
+  end
   built = {};
   for i = 1:numel(plugins)
     name = plugins{i};
     source = fullfile(root, name, [name '.cpp']);
+    % Said before each compilation, which takes seconds: Octave holds its
+    % output back unless told to pass it on.
+    fprintf('compiling %s (%d of %d%s) ...\n', [name '.cpp'], i, numel(plugins), variant);
     if in_octave
+      fflush(stdout);
       target = fullfile(outdir, [name '.mex']);
       build_with_mkoctfile(root, source, target, threads);
     else
@@ -55,12 +66,30 @@ function built = build_toolbox(outdir, threads)
     built{end + 1} = target; %#ok<AGROW>
     fprintf('built %s\n', target);
   end
-  % help name reads the help file beside the MEX file.
+  % help name reads the help file beside the MEX file; help Contents lists
+  % only what the folder holds.
   if ~strcmp(canonical(outdir), canonical(here))
-    for name = [plugins {'Contents'}]
+    for name = plugins
       copyfile(fullfile(here, [name{1} '.m']), outdir);
     end
+    write_contents(fullfile(here, 'Contents.m'), fullfile(outdir, 'Contents.m'));
   end
+end
+
+function write_contents(source, target)
+  % Contents.m less its "Setting up" section: build_toolbox and the sources
+  % stay where they are, so a folder of built files does not list it.
+  text = fileread(source);
+  cut = regexp(text, '\n%[ \t]*\r?\n% Setting up', 'once');
+  if ~isempty(cut)
+    text = text(1:cut);
+  end
+  fid = fopen(target, 'w');
+  if fid < 0
+    error('build_toolbox:failed', 'cannot write %s', target);
+  end
+  fwrite(fid, text);
+  fclose(fid);
 end
 
 function build_with_mkoctfile(root, source, target, threads)

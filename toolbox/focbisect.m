@@ -57,8 +57,9 @@
 %       search of the grid of about log2(m) comparisons, so O(N * 100 *
 %       (ns + log m)) in all. Ctrl-C ends a long call (focbisect:interrupted,
 %       no result assigned).
-%     - Built with cmake -DRINGTOOLS_THREADS=ON, independent agents run on
-%       several threads; the results are the same to the last bit.
+%     - In the threaded build (build_toolbox(folder, true), or the package
+%       installed with the environment variable RINGTOOLS_THREADS=1), independent
+%       agents run on several threads; the results are the same to the last bit.
 %
 %   Units and limits
 %     The tolerance 1e-6 is ABSOLUTE, on the Euler residual in units of
@@ -133,3 +134,25 @@ end
 %!error <agent 1 is 3> focbisect (0.01, 1, false, Cnext, grid, 3, P, 1, par)
 %!error id=focbisect:value focbisect (0.01, 1, false, Cnext, grid, 3, P, 1, par)
 %!error id=focbisect:size focbisect (0.01, 1, false, Cnext, grid, 1, P, 1, par(1:4))
+
+%!demo
+%! % One step of a consumption policy for 400 agents in two income states:
+%! % those who would borrow are held at c = cash, the others solve the
+%! % Euler equation. (policy_step.m in the package's doc/examples folder
+%! % reads the policy back on a grid with gridbracket.)
+%! grid = linspace (0, 10, 41);
+%! Cnext = 0.4 + 0.25 * grid + 0.3 * [0; 1];      % next period's consumption
+%! P = [0.9 0.1; 0.2 0.8];  beta = 0.95;  r = 0.04;  sigma = 2;
+%! N = 400;
+%! state = 1 + (mod (1:N, 5) < 2);  cash = linspace (0.2, 4, N);
+%! c0 = Cnext(:, 1);                                % next consumption at x = 0
+%! held = cash .^ -sigma > beta * (1 + r) * (P(state, :) * c0 .^ -sigma)';
+%! [c, resid] = focbisect (1e-6 * ones (1, N), cash, held, Cnext, grid, state, ...
+%!                         P, cash, [2 numel(grid) beta r sigma]);
+%! printf ("%d agents held at c = cash, %d solved (largest residual %g)\n", ...
+%!         sum (held), sum (resid == 0), max (resid(! held)));
+%! plot (cash, cash, "k--");  hold on;
+%! plot (cash(state == 1), c(state == 1), "b.", cash(state == 2), c(state == 2), "r.");
+%! hold off;  ylim ([0 1.6]);
+%! xlabel ("cash on hand");  ylabel ("consumption");
+%! legend ("c = cash", "income state 1", "income state 2", "location", "southeast");

@@ -40,10 +40,13 @@
 %     found by halving the grid, and queries that fall into the interval of
 %     the one before (sorted x) cost less still: a call costs O(m + N log m).
 %     On any other grid each query is a scan from grid(1): O(N m).
-%     docs/performance.md has measured times. A long call ends at Ctrl-C with
+%     10^6 random queries on a 1000-point grid took about 10 ms in Octave.
+%     A long call ends at Ctrl-C with
 %     the error gridbracket:interrupted and assigns no result.
-%     Built with cmake -DRINGTOOLS_THREADS=ON, independent query points run on
-%     several threads; the results are the same to the last bit.
+%     In the threaded build (build_toolbox(folder, true), or the package
+%     installed with the environment variable RINGTOOLS_THREADS=1), independent
+%     query points run on several threads; the results are the same to the
+%     last bit.
 %
 %   Errors (identifier: reason)
 %     gridbracket:nrhs   "Two input arguments required."
@@ -88,3 +91,17 @@ end
 %!error id=gridbracket:nrhs gridbracket (1)
 %!error id=gridbracket:size gridbracket (1, 2)
 %!error id=gridbracket:class gridbracket (int8 (1), [1 2])
+
+%!demo
+%! % Linear interpolation of log on a coarse grid with the weights, and
+%! % extrapolation beyond the grid's ends (w > 1 below, w < 0 above).
+%! grid = [0.5 1 2 4 8];
+%! x = linspace (0.25, 10, 400);
+%! [idx, w] = gridbracket (x, grid);
+%! f = log (grid);
+%! fx = w .* f(idx) + (1 - w) .* f(idx + 1);
+%! printf ("largest gap to log inside the grid: %.3f\n", ...
+%!         max (abs (fx(x >= 0.5 & x <= 8) - log (x(x >= 0.5 & x <= 8)))));
+%! plot (x, log (x), "k", x, fx, "b", grid, f, "bo");
+%! xlabel ("x");  legend ("log(x)", "interpolated (extrapolated outside [0.5, 8])", ...
+%!                        "grid points", "location", "southeast");

@@ -59,8 +59,10 @@
 %       segment's periods, so the plan stays finite.
 %     - Y with no columns gives empty results of sizes (n+1)-by-0, n-by-0 and
 %       1-by-0.
-%     - Built with cmake -DRINGTOOLS_THREADS=ON, independent profiles run on
-%       several threads; the results (and warnings) are the same to the bit.
+%     - In the threaded build (build_toolbox(folder, true), or the package
+%       installed with the environment variable RINGTOOLS_THREADS=1), independent
+%       profiles run on several threads; the results (and warnings) are the
+%       same to the bit.
 %
 %   Units and limits
 %     - R is a gross factor (1.05 for 5% per period); focbisect takes the net
@@ -68,11 +70,14 @@
 %     - The 1e-6 threshold and the no-borrowing rule are absolute, so results
 %       depend on the units of income: measure income so that its mean is
 %       about 1 (for instance divide Y by mean(Y(:)) and scale A and C back).
-%       Measured in Octave on 200 random 52-period profiles of mean 1
-%       (rand('seed', 17), R = 1.002, beta = 0.99, sigma = 2), which the model
-%       would scale exactly: income times 1e8 changed k and the plan of 70
-%       profiles and gave 6 warnings; income times 1e-7 changed 191 of them,
-%       with no warning (every end is then below 1e-6).
+%       The model would scale exactly, ringpath does not. In Octave, with
+%           rand('seed', 17); Y = rand(52, 200); Y = Y ./ mean(Y);
+%           [A, C, k] = ringpath(Y, 1.002, 0.99, 2);
+%           [As, Cs, ks] = ringpath(s * Y, 1.002, 0.99, 2);
+%           changed = sum(ks ~= k)        % profiles whose start and plan changed
+%       s = 1e8 changed 64 profiles and gave 10 warnings; s = 1e-7 changed
+%       195, with no warning (every end is then below 1e-6); from s = 10^-3.5
+%       to 10^7 nothing changed (the example income_units.m draws it).
 %     - Income values are counted at most 700 periods ahead: a plan whose
 %       segment is longer than 700 periods stays feasible (the budget holds,
 %       assets are not negative) but is no longer optimal. On the profile
@@ -86,7 +91,8 @@
 %     - Cost: an accepted profile costs about n^2 operations (more when most
 %       starts are refused). A column without an accepted start tries all n
 %       starts; passes reuse the segments they share, so one Inf income also
-%       costs about n^2 (with a larger constant: see docs/performance.md),
+%       costs about n^2 (with a larger constant: 17 times an accepted
+%       profile's time at n = 2000),
 %       and a NaN income costs one pass. Flat income with one huge spike and
 %       beta*R > 1 still costs about n^3, and assets that overflow on every
 %       pass (G > R) cost about n^2 with a large constant.
@@ -147,3 +153,28 @@ end
 %!error id=ringpath:nlhs [A, C] = ringpath ([1; 2], 1.05, 0.9, 2);
 %!error id=ringpath:class [A, C, k] = ringpath (single ([1; 2]), 1.05, 0.9, 2);
 %!error id=ringpath:size [A, C, k] = ringpath ([1; 2], [], 0.9, 2);
+
+%!demo
+%! % A year of weekly income with a harvest in weeks 30 to 38. The plan
+%! % starts in week k with no assets and saves the harvest for the weeks
+%! % after it; consumption falls by G = (beta*R)^(1/sigma) a week between
+%! % the weeks where assets reach zero. (The package's doc/examples folder
+%! % holds longer examples: seasonal_income.m draws this with ringsmooth.)
+%! weeks = 52;
+%! y = 0.6 + 0.2 * cos (2 * pi * (1:weeks)' / weeks);
+%! y(30:38) += 3;
+%! [A, C, k] = ringpath (y, 1.001, 0.985, 2);
+%! printf ("the pass starts in week %d and ends with assets %.2g\n", k, A(end));
+%! printf ("consumption from %.3f to %.3f a week (income from %.2f to %.2f)\n", ...
+%!         min (C), max (C), min (y), max (y));
+%! week = mod (k - 1 + (0:weeks - 1)', weeks) + 1;   % calendar week of row i
+%! c(week) = C;  a(week) = A(1:weeks);
+%! subplot (2, 1, 1);
+%! stairs ([1:weeks weeks + 1], [y; y(end)], "color", [0.5 0.5 0.5]);  hold on;
+%! stairs ([1:weeks weeks + 1], [c c(end)], "b", "linewidth", 2);
+%! plot ([k k], [0 4], "k--", "linewidth", 1.5);  hold off;  xlim ([1 weeks + 1]);
+%! legend ("income", "consumption", "start week k", "location", "northwest");
+%! ylabel ("per week");
+%! subplot (2, 1, 2);
+%! plot (1:weeks, a, "b", "linewidth", 2);  xlim ([1 weeks + 1]);
+%! xlabel ("week of the year");  ylabel ("assets, start of week");

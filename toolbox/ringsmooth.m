@@ -58,8 +58,9 @@
 %     - Income is not checked: a NaN or Inf in a profile runs through the
 %       arithmetic as it is.
 %     - Ctrl-C ends a long call (ringsmooth:interrupted); nothing is assigned.
-%     - Built with cmake -DRINGTOOLS_THREADS=ON, independent profiles run on
-%       several threads; the results are the same to the last bit.
+%     - In the threaded build (build_toolbox(folder, true), or the package
+%       installed with the environment variable RINGTOOLS_THREADS=1), independent
+%       profiles run on several threads; the results are the same to the last bit.
 %
 %   Errors (identifier: reason)
 %     ringsmooth:nrhs         "Two input arguments required."
@@ -105,3 +106,24 @@ end
 %!error id=ringsmooth:nrhs ringsmooth ([1; 2])
 %!error id=ringsmooth:value ringsmooth ([1; 2], 1)
 %!error id=ringsmooth:class ringsmooth ([1; 2], 1 + 2i)
+
+%!demo
+%! % Constant consumption over a repeated year of two harvests: assets are
+%! % zero in week k, where the value of the income ahead is largest, and
+%! % carry the household from one harvest to the next.
+%! weeks = 52;
+%! y = 0.6 * ones (weeks, 1);
+%! y(8:12) += 1.2;  y(30:38) += 3;
+%! R = 1.001;
+%! [A, k, v] = ringsmooth (y, R);
+%! c = (1 - 1 / R) * v;
+%! printf ("zero assets in week %d; value %.1f; consumption %.4f a week\n", k, v, c);
+%! printf ("the budget closes: %g\n", max (abs (R * A + y - A([2:end 1]) - c)));
+%! subplot (2, 1, 1);
+%! stairs ([1:weeks weeks + 1], [y; y(end)], "color", [0.5 0.5 0.5]);  hold on;
+%! plot ([1 weeks + 1], [c c], "r", "linewidth", 2);  hold off;
+%! xlim ([1 weeks + 1]);  ylabel ("per week");
+%! legend ("income", "consumption", "location", "northwest");
+%! subplot (2, 1, 2);
+%! plot (1:weeks, A, "r", "linewidth", 2);  xlim ([1 weeks + 1]);
+%! xlabel ("week of the year");  ylabel ("assets, start of week");

@@ -21,6 +21,10 @@ for p in ringpath ringsmooth focbisect gridbracket; do
   cp "$root/$p"/*.cpp "$root/$p"/*.hpp "$dir/src/$p/"
   cp "$root/toolbox/$p.m" "$dir/inst/"
 done
+# The examples, in the package's doc folder (pkg install copies it to
+# <package dir>/doc): the help texts and demos point there.
+mkdir -p "$dir/doc/examples"
+cp "$root"/examples/*.m "$dir/doc/examples/"
 # The package is built by pkg install, so its Contents leaves out build_toolbox
 # (the "Setting up" section), which is for the toolbox folder only.
 sed '/^% Setting up/,$d' "$root/toolbox/Contents.m" | sed -e :a -e '/^%\s*$/{$d;N;ba' -e '}' > "$dir/inst/Contents.m"

@@ -9,6 +9,20 @@ cmake="$1" build="$2" octave="$3"
 t="$(mktemp -d)"
 trap 'rm -rf "$t"' EXIT
 "$cmake" --install "$build" --prefix "$t/prefix" >/dev/null
+# The installed MEX files are stripped (no debug sections, no symbol table),
+# unless the build asked for them as they are.
+if command -v readelf >/dev/null && grep -q '^RINGTOOLS_INSTALL_STRIP:BOOL=ON' "$build/CMakeCache.txt"; then
+  for f in "$t"/prefix/ringtools/toolbox/*.mex; do
+    if readelf -S "$f" | grep -Eq '\.debug_info|\.symtab'; then
+      echo "FAIL: $f is installed with debug information or a symbol table"; exit 1
+    fi
+  done
+fi
+# Contents.m lists only functions the folder holds (here build_toolbox too).
+for name in $(sed -n 's/^%   \([a-z_]*\) *- .*/\1/p' "$t/prefix/ringtools/toolbox/Contents.m"); do
+  [ -e "$t/prefix/ringtools/toolbox/$name.m" ] || { echo "FAIL: Contents.m lists $name, which is not installed"; exit 1; }
+done
+grep -q 'build_toolbox *-' "$t/prefix/ringtools/toolbox/Contents.m" || { echo "FAIL: the installed Contents.m leaves out build_toolbox"; exit 1; }
 cd "$t"
 "$octave" --no-gui --no-history --norc --quiet --eval "
   folder = '$t/prefix/ringtools/toolbox';

@@ -32,6 +32,33 @@ function check_installed_package(prefix)
   end
   assert(isempty(strfind(contents, 'build_toolbox')), 'the package Contents lists build_toolbox, which it does not hold');
 
+  % The help points only at what a package user has: no source folders, no CMake.
+  for i = 1:numel(names)
+    text = evalc(['help ' names{i}]);
+    assert(isempty(regexp(text, 'docs/|cmake|CMake', 'once')), 'help %s points at what the package lacks', names{i});
+  end
+
+  % demo NAME runs each function's demos, with their plots (invisible here).
+  warning('off', 'Octave:gnuplot-graphics');
+  graphics_toolkit('gnuplot');
+  set(0, 'defaultfigurevisible', 'off');
+  for i = 1:numel(names)
+    [~, idx] = test(names{i}, 'grabdemo');
+    assert(numel(idx) > 1, 'demo %s: no demo available', names{i});
+    text = evalc(['demo ' names{i}]);
+    assert(isempty(strfind(text, 'failed')), 'demo %s failed:\n%s', names{i}, text);
+    assert(~isempty(get(0, 'children')), 'demo %s drew nothing', names{i});
+    close all;
+  end
+
+  % The examples are in the package's doc folder and run from there.
+  l = pkg('list', 'ringtools');
+  examples = fullfile(l{1}.dir, 'doc', 'examples');
+  for file = {'seasonal_income.m', 'policy_step.m', 'income_fluctuation.m', 'egm_policy.m', 'example_figure.m'}
+    assert(isfile(fullfile(examples, file{1})), 'the package lacks doc/examples/%s', file{1});
+  end
+  run_example(examples, 'seasonal_income');
+
   % Each function's tests, found beside its MEX file, and pkg test over all.
   for i = 1:numel(names)
     [ok, total] = test(names{i}, 'quiet');
@@ -41,4 +68,21 @@ function check_installed_package(prefix)
   assert(~isempty(regexp(text, 'PASS\s+[1-9]', 'once')) && isempty(regexp(text, 'FAIL\s+[1-9]', 'once')), ...
          'pkg test ringtools:\n%s', text);
   printf('package: the four functions, their help and tests, describe, news and citation work after pkg load\n');
+end
+
+function run_example(folder, name)
+  % A script of the package's doc/examples, in a workspace of its own and an
+  % empty folder: it writes its figure there.
+  old = pwd();
+  work = tempname();
+  mkdir(work);
+  cd(work);
+  addpath(folder);
+  text = evalc(name);
+  rmpath(folder);
+  cd(old);
+  assert(isfile(fullfile(work, [name '.png'])), '%s from the package wrote no figure:\n%s', name, text);
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(work, 's');
+  close all;
 end

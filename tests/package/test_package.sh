@@ -12,6 +12,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/tmp" "$work/prefix"
 tarball="$(bash "$root/tools/make-package.sh" "$work/out" | tail -n 1)"
+# RINGTOOLS_THREADS=1 in pkg install's environment builds the threaded variant.
+make -n -C "$work/out/ringtools/src" RINGTOOLS_THREADS=1 > "$work/threaded.txt"
+make -n -C "$work/out/ringtools/src" > "$work/plain.txt"
+grep -q -- '-DRINGTOOLS_THREADS=1 -pthread' "$work/threaded.txt" \
+  || { echo "FAIL: the package Makefile ignores RINGTOOLS_THREADS=1"; exit 1; }
+if grep -q -- '-DRINGTOOLS_THREADS' "$work/plain.txt"; then
+  echo "FAIL: the package Makefile builds threads by default"; exit 1
+fi
 cd "$work"
 HOME="$work/home" TMPDIR="$work/tmp" octave-cli --no-gui --no-history --norc --quiet --eval "
   prefix = '$work/prefix';

@@ -10,8 +10,16 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 t="$(mktemp -d)"
-octave_run() { HOME="$t/home" octave-cli --no-gui --no-history --norc --quiet --eval "$1"; }
-global_list="$(HOME="$t" octave-cli --no-gui --no-history --norc --quiet --eval "disp(pkg('global_list'))")"
+# The user's Octave keeps its settings under their HOME (no XDG folders of
+# the caller's), so the user's local list is pkg('local_list') there.
+octave_run() { env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$t/home" octave-cli --no-gui --no-history --norc --quiet --eval "$1"; }
+mkdir -p "$t/home"
+global_list="$(octave_run "disp(pkg('global_list'))" | tail -n 1)"
+local_list="$(octave_run "disp(pkg('local_list'))" | tail -n 1)"
+case "$local_list" in
+  "$t/home/"*) ;;
+  *) echo "FAIL: the user's local package list ($local_list) is not under their HOME"; exit 1 ;;
+esac
 saved="$t/global_list.saved"
 if [ -e "$global_list" ]; then cp -p "$global_list" "$saved"; fi
 restore() {  # only what changed: a user who is not root cannot write the global list
@@ -57,18 +65,42 @@ else
 fi
 
 snapshot() {  # every file of the user's install, both lists, with their bytes
+  local f
   {
     (cd "$user_dir" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
     (cd "$user_dir" && find . | sort)
-    for f in "$t/home/.octave_packages" "$global_list"; do
+    for f in "$local_list" "$global_list"; do
       if [ -e "$f" ]; then echo "$f"; sha256sum < "$f"; else echo "$f absent"; fi
     done
   } > "$1"
 }
 snapshot "$t/before"
 grep -q "DESCRIPTION" "$t/before" || { echo "the user's copy was not installed"; exit 1; }
+[ -e "$local_list" ] || [ -e "$global_list" ] || { echo "FAIL: neither package list exists after the user's install"; exit 1; }
 
-HOME="$t/home" bash "$here/test_package.sh"
+# The comparison sees a change to either list: one line appended to each
+# list in turn (or a list made where there was none) must show up; each is
+# put back byte for byte (or removed) at once.
+for list in "$local_list" "$global_list"; do
+  if [ -e "$list" ]; then
+    cp -p "$list" "$t/list.copy"
+    echo "# appended by the isolation check" >> "$list"
+    snapshot "$t/changed"
+    cp -p "$t/list.copy" "$list"
+  else
+    mkdir -p "$(dirname "$list")"
+    echo "# made by the isolation check" > "$list"
+    snapshot "$t/changed"
+    rm -f "$list"
+  fi
+  if diff -q "$t/before" "$t/changed" >/dev/null; then
+    echo "FAIL: a change to $list went unnoticed"; exit 1
+  fi
+done
+snapshot "$t/restored"
+diff "$t/before" "$t/restored" || { echo "FAIL: a list was not put back after the check"; exit 1; }
+
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$t/home" bash "$here/test_package.sh"
 
 snapshot "$t/after"
 if ! diff "$t/before" "$t/after"; then
@@ -80,4 +112,4 @@ if [ "$(echo "$out" | tail -n 1)" != "$expected_version" ]; then
   echo "FAIL: the user's copy no longer loads: $out"
   exit 1
 fi
-echo "the user's installation ($scope) and both package lists are as before"
+echo "the user's installation ($scope), the local list $local_list and the global list $global_list are as before (a change to either is caught)"

@@ -13,7 +13,11 @@ function test_build_toolbox()
   for threads = [false true]
     out = tempname();
     cleanup = onCleanup(@() remove_folder(out));
-    evalc('built = build_toolbox(out, threads);');
+    text = evalc('built = build_toolbox(out, threads);');
+    % It says what it compiles before each file, and what it built.
+    assert(numel(strfind(text, 'compiling ')) == 4 && numel(strfind(text, 'built ')) == 4, ...
+           'build_toolbox does not report each file:\n%s', text);
+    assert(strfind(text, 'compiling ringpath.cpp') < strfind(text, 'built '), 'build_toolbox reports only afterwards:\n%s', text);
     assert(numel(built) == 4, 'build_toolbox returns the four files it built');
     for i = 1:numel(built)
       assert(isfile(built{i}), 'missing %s', built{i});
@@ -28,6 +32,7 @@ function test_build_toolbox()
     expect_bits(k2, k1, ['k' what]);
     expect_bits([i2; w2], [i1; w1], ['gridbracket' what]);
     assert(isfile(fullfile(out, 'ringpath.m')) && isfile(fullfile(out, 'Contents.m')), 'help files not copied beside the MEX files');
+    expect_contents_of_folder(out, {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket'});
     rmpath(out);
     clear cleanup;
   end
@@ -108,5 +113,17 @@ function remove_folder(folder)
   confirm_recursive_rmdir(false);
   if exist(folder, 'dir')
     rmdir(folder, 's');
+  end
+end
+
+function expect_contents_of_folder(folder, names)
+  % The folder's Contents.m lists exactly the given functions, each of which
+  % has its help file in the folder.
+  text = fileread(fullfile(folder, 'Contents.m'));
+  listed = regexp(text, '\n%\s+(\w+)\s+-', 'tokens');
+  listed = cellfun(@(c) c{1}, listed, 'UniformOutput', false);
+  assert(isequal(sort(listed), sort(names)), 'Contents.m in %s lists %s', folder, strjoin(listed, ', '));
+  for i = 1:numel(listed)
+    assert(isfile(fullfile(folder, [listed{i} '.m'])), 'Contents.m lists %s, which %s lacks', listed{i}, folder);
   end
 end

@@ -16,10 +16,23 @@ function test_help_examples()
     check = cases{i, 3};
     check()(vars);
   end
-  contents = evalc('help Contents');
-  for name = {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket', 'build_toolbox'}
-    assert(~isempty(regexp(contents, ['\n\s*' name{1} '\s+-'], 'once')), 'Contents does not list %s', name{1});
+  % Each folder's Contents lists what that folder holds: toolbox/ the build
+  % script too, the folder of built MEX files only the four functions.
+  root = fileparts(fileparts(fileparts(mfilename('fullpath'))));
+  folders = {fullfile(root, 'toolbox'), fileparts(which('Contents'))};
+  for f = 1:numel(folders)
+    contents = fileread(fullfile(folders{f}, 'Contents.m'));
+    listed = regexp(contents, '\n%\s+(\w+)\s+-', 'tokens');
+    listed = cellfun(@(c) c{1}, listed, 'UniformOutput', false);
+    for name = {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket'}
+      assert(any(strcmp(listed, name{1})), 'Contents in %s does not list %s', folders{f}, name{1});
+    end
+    for i = 1:numel(listed)
+      assert(exist(fullfile(folders{f}, [listed{i} '.m']), 'file') == 2, 'Contents in %s lists %s, which is not there', ...
+             folders{f}, listed{i});
+    end
   end
+  assert(~isempty(strfind(fileread(fullfile(folders{1}, 'Contents.m')), 'build_toolbox -')), 'toolbox/Contents.m does not list build_toolbox');
 end
 
 function code = example_of(text, name)
