@@ -8,6 +8,8 @@ import sys
 import types
 
 from docutils import nodes
+from sphinx import addnodes
+from sphinx.transforms.post_transforms import SphinxPostTransform
 
 project = "ringtools"
 author = "The ringtools developers"
@@ -23,8 +25,6 @@ exclude_patterns = ["_build"]
 html_theme = "furo"
 html_title = f"ringtools {release}"
 html_static_path = []
-# No fonts, scripts or pages from elsewhere: the site reads as well offline.
-html_theme_options = {"top_of_page_button": None}
 
 myst_heading_anchors = 3
 numpydoc_show_class_members = False
@@ -52,19 +52,32 @@ def _ringtools_from_checkout():
 _ringtools_from_checkout()
 
 
-def _repository_file(app, env, node, contnode):
+class RepositoryFiles(SphinxPostTransform):
     """A Markdown link to a file of the repository outside the site (a script,
-    an example) reads as the file's path: the site has no copy of it to link
-    to. A link to a path that does not exist still fails the build."""
-    if node.get("reftype") != "myst":
-        return None
-    target = node.get("reftarget", "")
-    page = os.path.dirname(env.doc2path(node["refdoc"], base=False))
-    # the site's README.md and docs/ sit where they sit in the repository
-    path = os.path.normpath(os.path.join(root, page, target.split("#")[0]))
-    if target and not target.startswith("/") and path.startswith(root) and os.path.exists(path):
-        return nodes.literal(os.path.relpath(path, root), contnode.astext())
-    return None
+    an example) reads as the link's text and the file's path: the site has no
+    copy of it to link to. A link to a path that does not exist is left to
+    MyST, which fails the build. (Runs before MyST's own resolver, priority 9.)"""
+
+    default_priority = 8
+
+    def run(self, **kwargs):
+        page = os.path.dirname(self.env.doc2path(self.env.docname, base=False))
+        for node in list(self.document.findall(addnodes.pending_xref)):
+            target = node.get("reftarget", "")
+            if node.get("reftype") != "myst" or not target or "://" in target or target.startswith("/"):
+                continue
+            # the site's README.md and docs/ sit where they sit in the repository
+            path = os.path.normpath(os.path.join(root, page, target.split("#")[0]))
+            if not path.startswith(root + os.sep) or not os.path.exists(path) or path.endswith(".md"):
+                continue
+            text, shown = node.astext(), os.path.relpath(path, root)
+            inline = nodes.inline()
+            if text.strip() == shown or text.strip() == target:
+                inline += nodes.literal(shown, shown)
+            else:
+                inline += node.children
+                inline += [nodes.Text(" ("), nodes.literal(shown, shown), nodes.Text(")")]
+            node.replace_self(inline)
 
 
 NORMALIZE_CSS = "/usr/share/javascript/normalize.css/normalize.css"   # Debian's node-normalize.css
@@ -106,6 +119,6 @@ def _self_contained(app, exception):
 
 
 def setup(app):
-    app.connect("missing-reference", _repository_file)
+    app.add_post_transform(RepositoryFiles)
     app.add_js_file("scripts/gumshoe-patched.js", priority=199)   # before furo.js (200)
     app.connect("build-finished", _self_contained)
