@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed folder works on its own: `cmake --install` into a temporary
 # prefix; then, in Octave with only that folder on the path, each function is
-# the installed MEX file, has its help and answers; and build_toolbox there
-# rebuilds the four MEX files from the sources installed beside it.
+# the installed MEX file, has its help (and a Help browser page) and answers;
+# and build_toolbox there rebuilds the four MEX files from the sources
+# installed beside it.
 #   usage: tests/install/test_install.sh <cmake> <build-dir> <octave-cli>
 set -euo pipefail
 cmake="$1" build="$2" octave="$3"
@@ -23,6 +24,11 @@ for name in $(sed -n 's/^%   \([a-z_]*\) *- .*/\1/p' "$t/prefix/ringtools/toolbo
   [ -e "$t/prefix/ringtools/toolbox/$name.m" ] || { echo "FAIL: Contents.m lists $name, which is not installed"; exit 1; }
 done
 grep -q 'build_toolbox *-' "$t/prefix/ringtools/toolbox/Contents.m" || { echo "FAIL: the installed Contents.m leaves out build_toolbox"; exit 1; }
+# MATLAB's Help browser pages beside the help files (info.xml names html/)
+for f in info.xml html/helptoc.xml html/index.html html/ringpath.html html/ringsmooth.html html/focbisect.html \
+         html/gridbracket.html; do
+  test -s "$t/prefix/ringtools/toolbox/$f" || { echo "the installed toolbox folder lacks $f"; exit 1; }
+done
 cd "$t"
 "$octave" --no-gui --no-history --norc --quiet --eval "
   folder = '$t/prefix/ringtools/toolbox';
