@@ -9,7 +9,7 @@ packages=(
   g++ clang libclang-rt-14-dev llvm-14 cmake make libgtest-dev libgmock-dev libbenchmark-dev valgrind
   octave octave-dev octave-parallel gnuplot-nox fonts-freefont-otf
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-hypothesis
-  python3-distributed python3-setuptools python3-pip python3-venv python3-wheel
+  python3-distributed python3-setuptools python3-pip python3-venv python3-wheel python3-mypy python3-matplotlib
 )
 
 installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p' || true)"
