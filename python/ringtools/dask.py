@@ -153,7 +153,10 @@ def _gridbracket_block(x: np.ndarray, grid: np.ndarray, threads: int) -> Block:
 # --------------------------------------------------------------- on the caller
 
 def _dask(a: Any, name: str) -> da.Array:
-    a = a if isinstance(a, da.Array) else da.asarray(a)
+    if not isinstance(a, da.Array):
+        a = np.asarray(a)
+        # Dask cannot size blocks of objects; the local call refuses them anyway.
+        a = da.from_array(a, chunks=-1 if a.dtype == object else "auto")
     if any(np.isnan(s) for s in a.shape):
         raise ValueError(f"{name} has chunks of unknown size; call {name}.compute_chunk_sizes() first")
     return a
@@ -183,7 +186,7 @@ def _parameter(value: Any) -> Any:
     return np.asarray(value) if isinstance(value, (list, tuple, da.Array)) else value
 
 
-def _lazy(function: str, token: str, tasks: Dict[Tuple[int, ...], tuple], dependencies: List[da.Array],
+def _lazy(function: str, token: str, tasks: Dict[Tuple[int, ...], Tuple[Any, ...]], dependencies: List[da.Array],
           outputs: Sequence[Tuple[str, tuple, Any, bool]]) -> Tuple[da.Array, ...]:
     """Dask arrays of one task per block, each returning a tuple, and of one picking each result out of it.
 
@@ -231,7 +234,7 @@ def _check_profiles(function: str, Y: da.Array, *args: Any) -> None:
                 warnings.warn(_errors.warning(identifier, message), stacklevel=3)
 
 
-def _profile_tasks(Y: da.Array, block_function: str, *args: Any) -> Dict[Tuple[int, ...], tuple]:
+def _profile_tasks(Y: da.Array, block_function: str, *args: Any) -> Dict[Tuple[int, ...], Tuple[Any, ...]]:
     return {index: (_run, block_function, (Y.name, 0) + index) + args
             for index in product(*(range(b) for b in Y.numblocks[1:]))}
 
@@ -301,7 +304,7 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
     flat = {name: a.rechunk(chunks) for name, a in flat.items()}
     firsts = np.concatenate([[0], np.cumsum(chunks[0])[:-1]]).astype(int)
     whole = tuple((a.name,) + (0,) * a.ndim for a in economy.values())
-    tasks = {(i,): (_run, "_focbisect_block", int(firsts[i])) + tuple((flat[name].name, i) for name in _PER_AGENT)
+    tasks: Dict[Tuple[int, ...], Tuple[Any, ...]] = {(i,): (_run, "_focbisect_block", int(firsts[i])) + tuple((flat[name].name, i) for name in _PER_AGENT)
              + whole + (beta, r, sigma, threads) for i in range(len(chunks[0]))}
     return _lazy("focbisect", tokenize(*flat.values(), *economy.values(), beta, r, sigma, threads), tasks,
                  list(flat.values()) + list(economy.values()),
@@ -319,7 +322,7 @@ def gridbracket(x: Any, grid: Any, *, threads: int = 1) -> Tuple[da.Array, da.Ar
     threads = _threads(threads)
     ringtools.gridbracket(_zeros(x, (min(x.size, 1),)), _zeros(grid))
     g = (grid.name,) + (0,) * grid.ndim
-    tasks = {index: (_run, "_gridbracket_block", (x.name,) + index, g, threads)
+    tasks: Dict[Tuple[int, ...], Tuple[Any, ...]] = {index: (_run, "_gridbracket_block", (x.name,) + index, g, threads)
              for index in product(*(range(b) for b in x.numblocks))}
     return _lazy("gridbracket", tokenize(x, grid, threads), tasks, [x, grid],
                  [("idx", x.chunks, np.int64, False), ("w", x.chunks, np.float64, False)])  # type: ignore[return-value]
