@@ -280,10 +280,13 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
     """``ringtools.focbisect`` over blocks of agents: ``c, resid`` as dask arrays of shape (N,).
 
     The per-agent arguments (lo, hi, held, state, cash) are read in C order
-    and split as lo is chunked (the others are rechunked to match); Cnext,
-    grid and P are one chunk each, sent once to every worker that needs them.
+    and split as the first of them that is a dask array is chunked (the
+    others are rechunked to match); Cnext, grid and P are one chunk each,
+    sent once to every worker that needs them.
     """
-    agents = {name: _dask(a, name) for name, a in zip(_PER_AGENT, (lo, hi, held, state, cash))}
+    given = dict(zip(_PER_AGENT, (lo, hi, held, state, cash)))
+    split = next((name for name, a in given.items() if isinstance(a, da.Array)), "lo")
+    agents = {name: _dask(a, name) for name, a in given.items()}
     N = agents["lo"].size
     for name, a in agents.items():
         if a.size != N:
@@ -300,7 +303,7 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
     beta, r, sigma = (float(np.asarray(v).reshape(())) for v in (beta, r, sigma))
 
     flat = {name: a.ravel() for name, a in agents.items()}
-    chunks = flat["lo"].chunks
+    chunks = flat[split].chunks
     flat = {name: a.rechunk(chunks) for name, a in flat.items()}
     firsts = np.concatenate([[0], np.cumsum(chunks[0])[:-1]]).astype(int)
     whole = tuple((a.name,) + (0,) * a.ndim for a in economy.values())

@@ -233,6 +233,10 @@ def test_results_are_lazy_with_known_shapes_chunks_and_dtypes(counted):
     A, C, k = calls["ringpath"][0]
     assert A.chunks == ((11,), (2, 2, 2)) and k.chunks == ((2, 2, 2),)  # split along the profiles only
     assert calls["gridbracket"][0][0].chunks == ((3, 3, 3, 1), (5, 1))  # in x's own chunks
+    lo, hi, *rest = _population(50, 1)
+    c, resid = rd.focbisect(lo, counted(hi).rechunk(20), *rest, beta=0.9, r=0.02, sigma=2)
+    assert c.chunks == resid.chunks == ((20, 20, 10),)  # split as the first dask array among the agents' arguments
+    assert counted.runs == []
 
 
 def _refusal_cases():

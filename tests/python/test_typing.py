@@ -9,7 +9,7 @@ import pytest
 
 pytest.importorskip("mypy")
 
-HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing")
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing_cases")
 TYPED_USE = os.path.join(HERE, "typed_use.py")
 WRONG_USE = os.path.join(HERE, "wrong_use.py")
 # One set of options, so that the second run reuses what the first cached of NumPy and Dask.
