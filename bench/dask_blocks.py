@@ -20,7 +20,6 @@ import time
 
 import numpy as np
 
-import dask
 import dask.array as da
 from dask.distributed import Client, LocalCluster, wait
 

@@ -138,7 +138,7 @@ def _focbisect_block(first: int, lo: np.ndarray, hi: np.ndarray, held: np.ndarra
         if first == 0:
             raise
         # The message counts agents from the block's first one.
-        raise type(error)(error.identifier, f"{error.message} (in the block whose agent 0 is agent {first} of the "
+        raise type(error)(error.identifier, f"{error} (in the block whose agent 0 is agent {first} of the "
                                              "whole population)") from None
     _give(notices)
     return c, resid
@@ -307,8 +307,9 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
     flat = {name: a.rechunk(chunks) for name, a in flat.items()}
     firsts = np.concatenate([[0], np.cumsum(chunks[0])[:-1]]).astype(int)
     whole = tuple((a.name,) + (0,) * a.ndim for a in economy.values())
-    tasks: Dict[Tuple[int, ...], Tuple[Any, ...]] = {(i,): (_run, "_focbisect_block", int(firsts[i])) + tuple((flat[name].name, i) for name in _PER_AGENT)
-             + whole + (beta, r, sigma, threads) for i in range(len(chunks[0]))}
+    tasks: Dict[Tuple[int, ...], Tuple[Any, ...]] = {
+        (i,): (_run, "_focbisect_block", int(firsts[i])) + tuple((flat[name].name, i) for name in _PER_AGENT)
+        + whole + (beta, r, sigma, threads) for i in range(len(chunks[0]))}
     return _lazy("focbisect", tokenize(*flat.values(), *economy.values(), beta, r, sigma, threads), tasks,
                  list(flat.values()) + list(economy.values()),
                  [("c", chunks, np.float64, False), ("resid", chunks, np.float64, False)])  # type: ignore[return-value]
