@@ -53,11 +53,12 @@ def _workers(client):
     return client.scheduler_info()["workers"]
 
 
-def _wait(what, condition, timeout=30):
+def _wait(what, condition, log=None, timeout=30):
     deadline = time.monotonic() + timeout
     while not condition():
         if time.monotonic() > deadline:
-            pytest.fail(f"timed out waiting for {what}")
+            said = f":\n{log.read_text()}" if log is not None and log.exists() else ""
+            pytest.fail(f"timed out waiting for {what}{said}")
         time.sleep(0.05)
 
 
@@ -71,7 +72,8 @@ def loopback(tmp_path_factory):
     try:
         processes.append(_start("distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", "0",
                                 "--no-dashboard", "--scheduler-file", scheduler_file, log=log))
-        _wait("the scheduler file", lambda: os.path.exists(scheduler_file) and os.path.getsize(scheduler_file) > 0)
+        _wait("the scheduler file", lambda: os.path.exists(scheduler_file) and os.path.getsize(scheduler_file) > 0,
+              folder / "cluster.log")
         for name in ("one", "two"):
             processes.append(_start("distributed.cli.dask_worker", "--scheduler-file", scheduler_file, "--host",
                                     "127.0.0.1", "--nthreads", "1", "--no-nanny", "--no-dashboard", "--name", name,
@@ -326,7 +328,7 @@ def test_a_worker_that_cannot_import_ringtools_says_how_to_start_workers(loopbac
                         "--nthreads", "1", "--no-nanny", "--no-dashboard", "--name", "without-ringtools",
                         "--local-directory", str(tmp_path), env=env, log=log)
         try:
-            _wait("the worker without ringtools", lambda: len(_workers(loopback)) == 3)
+            _wait("the worker without ringtools", lambda: len(_workers(loopback)) == 3, tmp_path / "worker.log")
             address = next(a for a, w in _workers(loopback).items() if w["name"] == "without-ringtools")
             idx, w = rd.gridbracket(da.ones(4, chunks=2), [0.0, 2.0])
             future = loopback.compute(idx, workers=[address], allow_other_workers=False)
