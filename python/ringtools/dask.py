@@ -1,6 +1,6 @@
 """ringtools over ``dask.array``: the four functions, lazily, block by block.
 
-    import dask.array as da, ringtools.dask as rd
+    import dask, dask.array as da, ringtools.dask as rd
     Y = da.random.random((52, 1_000_000), chunks=(52, 20_000))   # profiles along axis 0
     A, C, k = rd.ringpath(Y, 1.03, 0.95, 2.0)                     # dask arrays; nothing computed yet
     A, C, k = dask.compute(A, C, k)                                # one task per block of profiles
