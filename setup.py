@@ -29,4 +29,7 @@ setup(
     cmdclass={"build_ext": build_ext},
     # Beside, not inside, what CMake builds in build/.
     options={"build": {"build_base": "build/setuptools"}},
+    # Metadata: the rest is in pyproject.toml. pip show (23.0, Debian 12) prints
+    # Home-page from this field only, which [project.urls] does not fill.
+    url="https://example.org/ringtools",
 )
