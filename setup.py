@@ -6,13 +6,26 @@ without contraction of a*b+c, as every build of the MEX files does: the
 results are the same to the last bit as MATLAB's and Octave's.
 """
 from glob import glob
+from pathlib import Path
 
 from pybind11.setup_helpers import Pybind11Extension, build_ext
 from setuptools import setup
 
-PLUGINS = ["ringpath", "ringsmooth", "focbisect", "gridbracket"]
 
-FP_FLAGS = ["-ffp-contract=off", "-fno-fast-math"]
+def _plugins_mk():
+    """The "NAME := words" lines of plugins.mk, the one description of the plug-ins every build reads."""
+    settings = {}
+    with open(Path(__file__).with_name("plugins.mk")) as mk:
+        for line in mk:
+            name, sep, words = line.partition(":=")
+            if sep and not line.startswith("#"):
+                settings[name.strip()] = words.split()
+    return settings
+
+
+MK = _plugins_mk()
+PLUGINS = MK["PLUGINS"]
+FP_FLAGS = MK["FP_FLAGS"]
 
 core = Pybind11Extension(
     "ringtools._core",

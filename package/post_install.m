@@ -2,7 +2,8 @@ function post_install(desc)
   % pkg install puts the .m files and the .mex files in different folders,
   % but Octave reads a MEX file's help from the .m file beside it: move each
   % help file next to its MEX file (where the MEX file still wins the call).
-  names = {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket'};
+  mex_files = dir(fullfile(desc.archprefix, '*', '*.mex'));
+  names = unique(regexprep({mex_files.name}, '\.mex$', ''));
   for i = 1:numel(names)
     found = dir(fullfile(desc.archprefix, '*', [names{i} '.mex']));
     help_file = fullfile(desc.dir, [names{i} '.m']);

@@ -40,7 +40,8 @@ function built = build_toolbox(outdir, threads)
   if ~exist(outdir, 'dir')
     mkdir(outdir);
   end
-  plugins = {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket'};
+  mk = plugins_mk(root);
+  plugins = mk.PLUGINS;
   % RINGTOOLS_BUILD_HOST=matlab takes the MATLAB branch in Octave: the tests
   % use it, with a stand-in mex, to check the flags each compiler is given.
   in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0 && ~strcmpi(getenv('RINGTOOLS_BUILD_HOST'), 'matlab');
@@ -58,9 +59,9 @@ function built = build_toolbox(outdir, threads)
     if in_octave
       fflush(stdout);
       target = fullfile(outdir, [name '.mex']);
-      build_with_mkoctfile(root, source, target, threads);
+      build_with_mkoctfile(root, source, target, threads, mk);
     else
-      build_with_matlab_mex(root, source, outdir, threads);
+      build_with_matlab_mex(root, source, outdir, threads, mk);
       target = fullfile(outdir, [name '.' mexext]);
     end
     built{end + 1} = target; %#ok<AGROW>
@@ -92,11 +93,27 @@ function write_contents(source, target)
   fclose(fid);
 end
 
-function build_with_mkoctfile(root, source, target, threads)
+function mk = plugins_mk(root)
+  % The "NAME := words" lines of plugins.mk, the one description of the
+  % plug-ins and their flags that every build reads: mk.NAME is a cell of words.
+  text = fileread(fullfile(root, 'plugins.mk'));
+  lines = regexp(text, '^([A-Z_]+) :=[ ]*(.*?)\s*$', 'tokens', 'lineanchors', 'dotexceptnewline');
+  mk = struct();
+  for i = 1:numel(lines)
+    mk.(lines{i}{1}) = strsplit(lines{i}{2}, ' ');
+  end
+end
+
+function text = words(cells)
+  % {'a', 'b'} as 'a b'.
+  text = strjoin(cells, ' ');
+end
+
+function build_with_mkoctfile(root, source, target, threads, mk)
   % mkoctfile reads its compiler flags from the environment.
   old = getenv('CXXFLAGS');
   flags = strtrim(mkoctfile('-p', 'CXXFLAGS'));
-  setenv('CXXFLAGS', [flags ' -std=c++17 -ffp-contract=off']);
+  setenv('CXXFLAGS', [flags ' ' words(mk.STD_FLAGS) ' ' words(mk.FP_FLAGS)]);
   cleanup = onCleanup(@() setenv('CXXFLAGS', old));
   options = {'--mex', ['-I' root]};
   if threads
@@ -108,7 +125,7 @@ function build_with_mkoctfile(root, source, target, threads)
   end
 end
 
-function build_with_matlab_mex(root, source, outdir, threads)
+function build_with_matlab_mex(root, source, outdir, threads, mk)
   % The separate-complex API (-R2017b): every input is reached through mxGetPr,
   % mxGetData or mxGetLogicals after its class has been checked.
   config = feval('mex.getCompilerConfigurations', 'C++', 'Selected');
@@ -116,14 +133,14 @@ function build_with_matlab_mex(root, source, outdir, threads)
     error('build_toolbox:noCompiler', 'no C++ compiler is set up for mex: run "mex -setup C++" first.');
   end
   options = {'-R2017b', ['-I' root], '-DRINGTOOLS_MATLAB_INTERRUPT=1'};
-  options = [options matlab_compiler_flags(config(1), threads)];
+  options = [options matlab_compiler_flags(config(1), threads, mk)];
   if threads
     options{end + 1} = '-DRINGTOOLS_THREADS=1';
   end
   mex(options{:}, '-outdir', outdir, source, '-lut');
 end
 
-function flags = matlab_compiler_flags(config, threads)
+function flags = matlab_compiler_flags(config, threads, mk)
   % Microsoft's compiler reads COMPFLAGS; every GNU-style compiler mex drives
   % (MinGW-w64, gcc, Xcode's clang) reads CXXFLAGS and ignores COMPFLAGS.
   % Visual C++ 2022 contracts nothing under /fp:precise; earlier versions
@@ -144,9 +161,9 @@ function flags = matlab_compiler_flags(config, threads)
           config.Name, fast);
   end
   if strcmpi(config.Manufacturer, 'Microsoft')
-    flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
+    flags = {['COMPFLAGS=$COMPFLAGS ' words(mk.STD_FLAGS_MSVC) ' ' words(mk.FP_FLAGS_MSVC)]};
   else
-    flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
+    flags = {['CXXFLAGS=$CXXFLAGS ' words(mk.STD_FLAGS) ' ' words(mk.FP_FLAGS)]};
     if threads
       flags{end + 1} = 'LDFLAGS=$LDFLAGS -pthread';
     end

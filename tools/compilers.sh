@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the gateways and the bit check with several compilers and flags, each
-# serial and threaded (RINGTOOLS_THREADS=1), and shows that every build ends
-# every call of the check as it states (succeeds or is refused) with the same
-# refusal identifiers, warnings, printed text, result sizes and result bits.
+# Builds the gateways and the bit check (tests/consistency) with several
+# compilers and flags, each serial and threaded, and shows that every build
+# ends every call of the check as it states (succeeds or is refused) with the
+# same refusal identifiers, warnings, printed text, result sizes and result
+# bits. Each build is a compilers-* preset of CMakePresets.json.
 #   usage: tools/compilers.sh [work-dir] [all]
 # By default g++ and clang++ at -O2, serial and threaded (cheap, run by the
 # tests); with "all" also -O0 and -march=native, where fused multiply-add
-# would change the last bit if contraction were allowed.
+# would change the last bit if contraction were allowed, and a control build
+# that allows it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="${1:-$root/build/compilers}"
@@ -14,42 +16,34 @@ mode="${2:-quick}"
 mkdir -p "$work"
 status=0
 
-threads="-DRINGTOOLS_THREADS=1 -pthread"
-builds=("g++ -O2" "clang++ -O2" "g++ -O2 $threads" "clang++ -O2 $threads")
+builds=(gcc clang gcc-threads clang-threads)
 if [ "$mode" = all ]; then
-  builds+=("g++ -O0" "clang++ -O0" "g++ -O2 -march=native" "clang++ -O2 -march=native" "g++ -O3 -march=native"
-    "clang++ -O3 -march=native $threads")
+  builds+=(gcc-O0 clang-O0 gcc-native clang-native gcc-O3-native clang-O3-native-threads)
 fi
 
-compile() {  # name compiler flags...
-  local name="$1" cxx="$2"; shift 2
-  local dir="$work/$name"; mkdir -p "$dir"
-  local common=(-std=c++17 -ffp-contract=off "$@" -I"$root/tests/standin" -I"$root" -I"$root/tests")
-  local objs=()
-  for p in ringpath ringsmooth focbisect gridbracket; do
-    "$cxx" "${common[@]}" -DmexFunction=mexFunction_$p -c "$root/$p/$p.cpp" -o "$dir/$p.o"
-    objs+=("$dir/$p.o")
-  done
-  "$cxx" "${common[@]}" "$root/tests/standin/standin.cpp" "$root/tests/consistency/bitcheck.cpp" "${objs[@]}" \
-    -o "$dir/bitcheck"
-  if ! "$dir/bitcheck" >"$dir/results.txt"; then
+run() {  # preset name: builds it into $work/<name> and runs the check there
+  local name="$1" dir="$work/$1"
+  (cd "$root" && cmake --preset "compilers-$name" -B "$dir" >"$work/$name.configure.log" 2>&1 &&
+    cmake --build "$dir" --target bitcheck -j "$(nproc)" >"$work/$name.build.log" 2>&1) || {
+    tail -n 20 "$work/$name.configure.log" "$work/$name.build.log" 2>/dev/null
+    echo "FAILED: $name did not build"
+    return 1
+  }
+  if ! "$dir/tests/consistency/bitcheck" >"$dir/results.txt"; then
     grep UNEXPECTED "$dir/results.txt" | head -n 20
     echo "FAILED: $name: calls of the bit check did not end as expected"
-    status=1
+    return 1
   fi
 }
 
 first=""
 for b in "${builds[@]}"; do
-  read -r cxx flags <<<"$b"
-  name="$(echo "$b" | sed 's/-DRINGTOOLS_THREADS=1 -pthread/threads/' | tr ' =+' '__x')"
-  # shellcheck disable=SC2086
-  compile "$name" "$cxx" $flags
+  run "$b" || status=1
   if [ -z "$first" ]; then
-    first="$name"
-  elif ! cmp -s "$work/$first/results.txt" "$work/$name/results.txt"; then
-    echo "DIFFERENT: $b vs ${builds[0]}"
-    diff "$work/$first/results.txt" "$work/$name/results.txt" | head -n 20
+    first="$b"
+  elif ! cmp -s "$work/$first/results.txt" "$work/$b/results.txt"; then
+    echo "DIFFERENT: $b vs $first"
+    diff "$work/$first/results.txt" "$work/$b/results.txt" | head -n 20
     status=1
   fi
   echo "built and ran: $b"
@@ -60,7 +54,7 @@ if [ "$status" -eq 0 ]; then
 fi
 if [ "$mode" = all ]; then
   # The control: with contraction allowed, -march=native fuses multiply-adds.
-  compile control g++ -O2 -march=native -ffp-contract=fast
+  run control || true
   if cmp -s "$work/$first/results.txt" "$work/control/results.txt"; then
     echo "control (-ffp-contract=fast -march=native): same results on this machine"
   else

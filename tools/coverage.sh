@@ -17,11 +17,7 @@ if [ -z "$profdata" ] || [ -z "$cov" ]; then
   echo "llvm-profdata / llvm-cov missing: apt-get install llvm-14" >&2
   exit 1
 fi
-flags="-fprofile-instr-generate -fcoverage-mapping -fsanitize=fuzzer-no-link -O1 -g"
-
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_STANDARD=17 \
-  -DCMAKE_CXX_FLAGS="$flags" -DRINGTOOLS_OCTAVE=OFF -DRINGTOOLS_MATLAB=OFF -DRINGTOOLS_NO_OCTAVE_TESTS=ON \
-  -DRINGTOOLS_FUZZ=ON -DRINGTOOLS_RELIABILITY_TESTS=OFF -DRINGTOOLS_PYTHON_TESTS=OFF -DRINGTOOLS_BENCH=OFF >/dev/null
+(cd "$root" && cmake --preset coverage -B "$build" >/dev/null)
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 raw="$build/profiles"
@@ -49,7 +45,7 @@ while IFS= read -r exe; do
 done < <(find "$build/tests" -type f -perm -u+x -not -name '*.sh' | sort)
 
 sources=()
-for dir in host common ringpath ringsmooth focbisect gridbracket; do
+for dir in host common $(sed -n 's/^PLUGINS *:= *//p' "$root/plugins.mk"); do
   [ -d "$root/$dir" ] || continue
   while IFS= read -r f; do sources+=("$f"); done < <(find "$root/$dir" -type f \( -name '*.hpp' -o -name '*.cpp' -o -name '*.h' \) | sort)
 done

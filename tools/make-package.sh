@@ -10,13 +10,14 @@ dir="$out/ringtools"
 rm -rf "$dir"
 mkdir -p "$dir/inst" "$dir/src/host"
 cp "$root"/package/{DESCRIPTION,INDEX,COPYING,NEWS,CITATION,post_install.m} "$dir/"
-cp "$root/package/src/Makefile" "$dir/src/"
+cp "$root/package/src/Makefile" "$root/plugins.mk" "$dir/src/"
 cp "$root"/host/*.hpp "$dir/src/host/"
 if [ -d "$root/common" ]; then                 # headers shared by all plug-ins
   mkdir -p "$dir/src/common"
   cp "$root"/common/*.hpp "$dir/src/common/"
 fi
-for p in ringpath ringsmooth focbisect gridbracket; do
+# shellcheck disable=SC2046
+for p in $(sed -n 's/^PLUGINS *:= *//p' "$root/plugins.mk"); do
   mkdir -p "$dir/src/$p"
   cp "$root/$p"/*.cpp "$root/$p"/*.hpp "$dir/src/$p/"
   cp "$root/toolbox/$p.m" "$dir/inst/"

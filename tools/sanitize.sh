@@ -18,14 +18,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/sanitize}"
 seconds="${FUZZ_SECONDS:-60}"
 jobs="${FUZZ_JOBS:-1}"
-flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -g -O1"
-if [ "${FUZZ_BUILD:-}" = fast ]; then
-  flags="-fsanitize=undefined -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp -fno-sanitize-recover=all -g -O2"
-fi
+preset=sanitize
+[ "${FUZZ_BUILD:-}" = fast ] && preset=sanitize-fast
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_STANDARD=17 \
-  -DCMAKE_CXX_FLAGS="$flags" -DRINGTOOLS_OCTAVE=OFF -DRINGTOOLS_MATLAB=OFF \
-  -DRINGTOOLS_NO_OCTAVE_TESTS=ON -DRINGTOOLS_FUZZ=ON -DRINGTOOLS_RELIABILITY_TESTS=OFF -DRINGTOOLS_PYTHON_TESTS=OFF -DRINGTOOLS_BENCH=OFF >/dev/null
+(cd "$root" && cmake --preset "$preset" -B "$build" >/dev/null)
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

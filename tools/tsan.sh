@@ -12,16 +12,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/tsan}"
 seconds="${TSAN_FUZZ_SECONDS:-20}"
-threaded=OFF
-[ "${TSAN_ALL_THREADED:-0}" = 1 ] && threaded=ON
-# No -fsanitize=fuzzer-no-link here: its coverage counters are plain bytes that
-# every thread increments, which ThreadSanitizer would rightly call races.
-flags="-fsanitize=thread -fno-omit-frame-pointer -g -O1"
-
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_STANDARD=17 \
-  -DCMAKE_CXX_FLAGS="$flags" -DRINGTOOLS_THREADS="${threaded}" -DRINGTOOLS_OCTAVE=OFF -DRINGTOOLS_MATLAB=OFF \
-  -DRINGTOOLS_NO_OCTAVE_TESTS=ON -DRINGTOOLS_FUZZ=ON -DRINGTOOLS_RELIABILITY_TESTS=OFF -DRINGTOOLS_PYTHON_TESTS=OFF \
-  -DRINGTOOLS_BENCH=OFF >/dev/null
+threaded=OFF preset=tsan
+[ "${TSAN_ALL_THREADED:-0}" = 1 ] && threaded=ON preset=tsan-threaded
+# The presets leave out -fsanitize=fuzzer-no-link: its coverage counters are
+# plain bytes that every thread increments, which ThreadSanitizer would
+# rightly call races.
+(cd "$root" && cmake --preset "$preset" -B "$build" >/dev/null)
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=1"

@@ -12,7 +12,8 @@ python=${3:-/usr/bin/python3}
 
 rm -rf "$dest"
 mkdir -p "$dest/src"
-for part in pyproject.toml setup.py README.md LICENSE python common ringpath ringsmooth focbisect gridbracket; do
+for part in pyproject.toml setup.py README.md LICENSE plugins.mk python common \
+            $(sed -n 's/^PLUGINS *:= *//p' "$src/plugins.mk"); do
   cp -r "$src/$part" "$dest/src/"
 done
 find "$dest/src" -name __pycache__ -prune -exec rm -rf {} +
