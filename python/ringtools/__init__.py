@@ -17,13 +17,9 @@ core, and every thread count gives the same bits. A refused call raises a
 ``ringtools.Error`` (a ``TypeError`` or ``ValueError``) whose ``identifier``
 is the MEX file's (``"ringpath:size"``) and whose message is its text.
 """
-import operator
-import warnings as _warnings
-
 from . import _core
 from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartWarning, OutOfMemoryError,
                       RingtoolsWarning, RowVectorWarning, SizeError)
-from ._errors import warning as _warning
 
 __all__ = [
     "ringpath", "ringsmooth", "focbisect", "gridbracket",
@@ -31,19 +27,6 @@ __all__ = [
     "RingtoolsWarning", "NoStartWarning", "RowVectorWarning",
 ]
 __version__ = "0.1.0"
-
-
-def _threads(threads):
-    threads = operator.index(threads)
-    if threads < 0 or threads > 2**31:
-        raise ValueError(f"threads must be 0 (one per core) or a positive count; got {threads}")
-    return threads
-
-
-def _warn(notices):
-    for identifier, message, times in notices:
-        for _ in range(times):
-            _warnings.warn(_warning(identifier, message), stacklevel=3)
 
 
 def ringpath(Y, R, beta, sigma, *, threads=1):
@@ -130,11 +113,7 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
     >>> C[1] / C[0] == (0.9 * 1.05) ** 0.5
     True
     """
-    A, C, k, notices = _core.ringpath(Y, R, beta, sigma, _threads(threads))
-    _warn(notices)
-    if A.ndim == 1:
-        k = int(k[0])
-    return A, C, k
+    return _core.ringpath(Y, R, beta, sigma, threads)
 
 
 def ringsmooth(Y, R, *, threads=1):
@@ -214,21 +193,8 @@ def ringsmooth(Y, R, *, threads=1):
            [0.  , 1.02],
            [2.93, 0.04]])
     """
-    A, k, v, notices = _core.ringsmooth(Y, R, _threads(threads))
-    _warn(notices)
-    if A.ndim == 1:
-        k, v = int(k[0]), float(v[0])
-    return A, k, v
+    return _core.ringsmooth(Y, R, threads)
 
-
-
-def _number(name, value):
-    """A keyword parameter as a float: a real number, or an array of one (not a string, not complex)."""
-    import numpy
-    a = numpy.asarray(value)
-    if a.dtype.kind not in "biuf" or a.size != 1:
-        raise ClassError("focbisect:class", f"{name} must be a real number; got {type(value).__name__} {value!r}.")
-    return float(a.reshape(()))
 
 
 def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, threads=1):
@@ -323,10 +289,7 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
     >>> resid
     array([0., 0., 0.])
     """
-    c, resid, notices = _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, _number("beta", beta),
-                                        _number("r", r), _number("sigma", sigma), _threads(threads))
-    _warn(notices)
-    return c, resid
+    return _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads)
 
 
 def gridbracket(x, grid, *, threads=1):
@@ -388,8 +351,4 @@ def gridbracket(x, grid, *, threads=1):
     >>> w
     array([1.5, 0.5, 0. ])
     """
-    idx, w, notices = _core.gridbracket(x, grid, _threads(threads))
-    _warn(notices)
-    if idx.ndim == 0:
-        return int(idx), float(w)
-    return idx, w
+    return _core.gridbracket(x, grid, threads)
