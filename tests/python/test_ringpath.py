@@ -173,4 +173,4 @@ def test_bits_of_the_reference_implementation(reference, n, p, seed, R, beta, si
     assert_same_bits(A, ref_A, "A")
     assert_same_bits(C, ref_C, "C")
     assert_same_bits(k + 1.0, ref_k[0], "k + 1")
-    assert sum(w.category is ringtools.NoStartWarning for w in caught) == ref_warnings
+    assert sum(w.category is ringtools.NoStartWarning for w in caught) == ref_warnings  # p <= 4: one each
