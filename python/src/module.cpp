@@ -45,8 +45,8 @@ void raiseIf(const char* plugin, const contract::Refusal& refused, std::initiali
   }
 }
 
-// A product of counts, saturating: how much work a call is, for the choice
-// of releasing the GIL.
+// A product of counts, saturating: a bound on a call's work, for the choice
+// of releasing the GIL (and looking for Ctrl-C) while it runs.
 std::size_t work(std::size_t a, std::size_t b, std::size_t c = 1) {
   const std::size_t most = static_cast<std::size_t>(-1);
   if (a != 0 && b > most / a) return most;
@@ -207,7 +207,8 @@ py::object gridbracketCall(py::handle xObj, py::handle gridObj, py::handle threa
       out.index.zeroBased = pyhost::int64s(idx);
       out.w = pyhost::doubles(w);
     }
-    pyhost::run(plugin, work(call.x.n, 16), [&](common::Stop& stop) {
+    // An unordered grid is scanned point by point: up to m points a query.
+    pyhost::run(plugin, work(call.x.n, static_cast<std::size_t>(call.grid.m)), [&](common::Stop& stop) {
       return gridbracket::run(call.x, call.grid, out, stop, threads);
     });
     if (scalar) return py::make_tuple(py::int_(idxOne), py::float_(wOne));
@@ -268,7 +269,9 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
       Results out;
       out.c = pyhost::doubles(c);
       out.resid = pyhost::doubles(resid);
-      pyhost::run(plugin, work(call.agents.n, 64, call.economy.ns), [&](common::Stop& stop) {
+      // Up to 100 steps an agent, each over the states and (unordered grid) the grid points.
+      pyhost::run(plugin, work(call.agents.n, 100, static_cast<std::size_t>(call.economy.ns + call.economy.m)),
+                  [&](common::Stop& stop) {
         const Solver solver(call.economy);
         return solver.run(call.agents, out, stop, threads);
       });

@@ -38,7 +38,7 @@ def test_held_is_read_by_value():
             assert_same_bits(got, want, repr(held))
 
 
-def test_states_are_0_based_and_float_states_read_as_state_plus_1():
+def test_states_are_0_based_and_float_states_truncate_toward_zero():
     one = call(state=[1])
     for state in ([1], np.array([1], dtype=np.uint8), [1.0], [1.7]):
         assert_same_bits(call(state=state)[0], one[0], repr(state))

@@ -94,6 +94,8 @@ def test_a_single_row_is_one_period_profiles():
     with pytest.warns(ringtools.RowVectorWarning) as caught:
         A, C, k = ringtools.ringpath([[1.0, 2.0, 3.0]], 1.05, 0.9, 2)
     assert caught[0].message.identifier == "ringpath:rowVector"
+    assert str(caught[0].message) == ("Y is a single row, so each of its columns is taken as a one-period profile. "
+                                      "To pass one profile, give it as a column: Y.reshape(-1, 1).")
     assert A.shape == (2, 3) and C.shape == (1, 3) and k.tolist() == [0, 0, 0]
 
 
