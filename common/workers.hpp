@@ -46,8 +46,10 @@ constexpr unsigned kMaxWorkers = 64;
 // of `grain` items and at most kMaxWorkers; always 1 without RINGTOOLS_THREADS.
 inline unsigned workerCount(std::size_t count, std::size_t grain, unsigned wanted) {
 #if RINGTOOLS_THREADS
-  unsigned cores = std::thread::hardware_concurrency();
-  if (cores == 0) cores = 1;
+  if (wanted == 1) return 1;
+  // Asked once: glibc counts the cores by reading /sys on every call, which
+  // costs more than a small call's whole work.
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned want = wanted == 0 ? cores : wanted;
   const std::size_t chunks = (count + std::max<std::size_t>(grain, 1) - 1) / std::max<std::size_t>(grain, 1);
   return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({want, kMaxWorkers, chunks})));

@@ -40,6 +40,10 @@ struct Request {
   const char* nsFrom = "";
   const char* mFrom = "";
   const char* sizesFrom = "";
+  // Whether Cnext may also come as a vector of its ns*m elements in
+  // column-major order (a host whose arrays are row-major says no: its
+  // users' flattened tables would be read across the wrong way).
+  bool CnextAsVector = true;
   double beta = 0.0, r = 0.0, sigma = 0.0;
 };
 
@@ -163,16 +167,17 @@ inline contract::Refusal check(const Request& in, const contract::Vocabulary& wo
   const contract::ArrayView& Cnext = in.Cnext;
   const bool tableShape = Cnext.isMatrix() && Cnext.rows == in.ns && Cnext.cols == in.m;
   // ns*m without forming a product that could wrap.
-  const bool tableVector = Cnext.isVector() && Cnext.count % in.ns == 0 && Cnext.count / in.ns == in.m;
+  const bool tableVector =
+      in.CnextAsVector && Cnext.isVector() && Cnext.count % in.ns == 0 && Cnext.count / in.ns == in.m;
   if (!tableShape && !tableVector) {
     if (Cnext.isMatrix() && Cnext.rows == in.m && Cnext.cols == in.ns)
       return refuse(Reason::Size,
                     "%s is %s; expected %s = %s: rows are income states and columns grid points (pass %s).",
                     arg(IN_CNEXT).c_str(), words.shape(Cnext).c_str(), words.shape("ns", "m").c_str(),
                     words.shape(nsText, mText).c_str(), words.transposed("Cnext").c_str());
-    return refuse(Reason::Size, "%s is %s; expected %s = %s from %s, or a vector of ns*m elements.",
-                  arg(IN_CNEXT).c_str(), words.shape(Cnext).c_str(), words.shape("ns", "m").c_str(),
-                  words.shape(nsText, mText).c_str(), in.sizesFrom);
+    return refuse(Reason::Size, "%s is %s; expected %s = %s from %s%s.", arg(IN_CNEXT).c_str(),
+                  words.shape(Cnext).c_str(), words.shape("ns", "m").c_str(), words.shape(nsText, mText).c_str(),
+                  in.sizesFrom, in.CnextAsVector ? ", or a vector of ns*m elements" : "");
   }
   if (!in.grid.isVector() || in.grid.count != in.m)
     return refuse(Reason::Size, "%s is %s; expected a vector of m = %s = %d elements.", arg(IN_GRID).c_str(),

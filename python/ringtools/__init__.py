@@ -13,17 +13,20 @@ for NumPy arrays, giving the same bits as the MATLAB and Octave MEX files.
 Conventions: profiles run along axis 0 (``Y[i, j]`` is period ``i`` of
 profile ``j``); every index a function returns is 0-based (MATLAB's are
 1-based); ``threads=1`` runs on the calling thread, ``threads=0`` on every
-core, and every thread count gives the same bits. A refused call raises a
-``ringtools.Error`` (a ``TypeError`` or ``ValueError``) whose ``identifier``
-is the MEX file's (``"ringpath:size"``) and whose message is its text.
+core (a count above the cores is one per core), and every thread count
+gives the same bits. Arguments are read as float64 (lists, integers up to
+2**53 in magnitude, float16/32, booleans in arrays); a float64 array already
+in the order a function reads is not copied. A refused call raises a
+``ringtools.Error`` (a ``TypeError``, ``ValueError`` or ``MemoryError``)
+whose ``identifier`` is the MEX file's (``"ringpath:size"``) and whose
+message speaks Python: arguments by name, shapes as NumPy writes them.
+Masked arrays are refused (their mask would be lost: pass
+``a.filled(np.nan)`` or ``a.data``), as are sequences that are not an
+array of one shape.
 """
-import operator
-import warnings as _warnings
-
 from . import _core
 from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartWarning, OutOfMemoryError,
                       RingtoolsWarning, RowVectorWarning, SizeError)
-from ._errors import warning as _warning
 
 __all__ = [
     "ringpath", "ringsmooth", "focbisect", "gridbracket",
@@ -31,19 +34,6 @@ __all__ = [
     "RingtoolsWarning", "NoStartWarning", "RowVectorWarning",
 ]
 __version__ = "0.1.0"
-
-
-def _threads(threads):
-    threads = operator.index(threads)
-    if threads < 0 or threads > 2**31:
-        raise ValueError(f"threads must be 0 (one per core) or a positive count; got {threads}")
-    return threads
-
-
-def _warn(notices):
-    for identifier, message, times in notices:
-        for _ in range(times):
-            _warnings.warn(_warning(identifier, message), stacklevel=3)
 
 
 def ringpath(Y, R, beta, sigma, *, threads=1):
@@ -63,15 +53,17 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
     ----------
     Y : array_like, shape (n,) or (n, p), n >= 1
         One income profile, or p profiles along axis 0: ``Y[i, j]`` is period
-        i of profile j. Any memory order (a C-ordered array is copied once to
-        column order). More than two dimensions: ``Y[:, j1, j2, ...]`` are
-        the profiles and the results keep those trailing dimensions.
-    R, beta, sigma : float or array_like
+        i of profile j. At most two dimensions (MATLAB reads a Y of more as
+        ``Y(:,:)``; here stack the profiles along axis 1 instead). Any
+        memory order (a C-ordered array is copied once to column order).
+    R, beta, sigma : float
         Gross interest factor, discount factor and curvature of marginal
-        utility (of an array, the first element is used).
+        utility: each a number, or an array of exactly one element (not a
+        bool).
     threads : int, keyword only
         Threads over the profiles: 1 (default) the calling thread, 0 one per
-        core. The results are the same to the bit for every value.
+        core, an integer >= 0 (not a bool). The results are the same to the
+        bit for every value.
 
     Returns
     -------
@@ -99,10 +91,13 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
       one-turn present value (searched with R floored at 1.0001) and then
       moves forward one period at a time.
     - If no start of a profile is accepted, a ``ringtools.NoStartWarning``
-      (identifier ``ringpath:noStart``, text ``k = T!!!``) is given once for
-      that profile, and its columns hold the pass of the start tried last (k
-      is the period before the first start). Other profiles are not affected.
-      NaN income or a NaN R end this way.
+      (identifier ``ringpath:noStart``) names that profile, and its columns
+      hold the pass of the start tried last (k is the period before the
+      first start). Other profiles are not affected. NaN income or a NaN R
+      end this way. The first 10 such profiles get a warning each, the rest
+      one warning together with their number; they are exactly the columns
+      ``np.flatnonzero(~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0)))``.
+      (MATLAB's text is ``k = T!!!``.)
     - When G equals R exactly (beta = 1 with sigma = 1, or beta = 1 with
       R = 1) the household spends its wealth evenly over each segment's
       periods, so the plan stays finite.
@@ -114,10 +109,17 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
     Raises
     ------
     ClassError (TypeError), identifier ``ringpath:class``
-        An argument is complex, an object or string array, or otherwise not
-        convertible to float64 exactly.
+        An argument is complex, an object or string array, a masked array,
+        or otherwise not convertible to float64 exactly; R, beta or sigma is
+        a bool; threads is not an integer.
     SizeError (ValueError), ``ringpath:size``
-        R, beta or sigma is empty, or Y has profiles but no periods.
+        R, beta or sigma has other than one element; Y has more than two
+        dimensions, or profiles but no periods, or is ragged.
+    InvalidValueError (ValueError), ``ringpath:value``
+        An argument holds integers beyond 2**53 in magnitude (float64 would
+        round them); threads is negative.
+    OutOfMemoryError (MemoryError), ``ringpath:outOfMemory``
+        The results or the call's scratch could not be allocated.
 
     Examples
     --------
@@ -130,11 +132,7 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
     >>> C[1] / C[0] == (0.9 * 1.05) ** 0.5
     True
     """
-    A, C, k, notices = _core.ringpath(Y, R, beta, sigma, _threads(threads))
-    _warn(notices)
-    if A.ndim == 1:
-        k = int(k[0])
-    return A, C, k
+    return _core.ringpath(Y, R, beta, sigma, threads)
 
 
 def ringsmooth(Y, R, *, threads=1):
@@ -153,13 +151,14 @@ def ringsmooth(Y, R, *, threads=1):
     ----------
     Y : array_like, shape (n,) or (n, p), n >= 1
         One income profile, or p profiles along axis 0 (``Y[i, j]`` is period
-        i of profile j); any memory order; trailing dimensions beyond the
-        second are kept in the results, as in ``ringpath``.
-    R : float or array_like
-        Gross interest factor, a finite R > 1 (of an array, the first element).
+        i of profile j); any memory order; at most two dimensions, as in
+        ``ringpath``.
+    R : float
+        Gross interest factor, a finite R > 1: a number, or an array of
+        exactly one element.
     threads : int, keyword only
-        1 (default) the calling thread, 0 one per core; the same bits for
-        every value.
+        1 (default) the calling thread, 0 one per core, any integer >= 0;
+        the same bits for every value.
 
     Returns
     -------
@@ -193,12 +192,17 @@ def ringsmooth(Y, R, *, threads=1):
     Raises
     ------
     ClassError (TypeError), ``ringsmooth:class``
-        Y or R does not convert to float64 exactly (complex, object, str).
+        Y or R does not convert to float64 exactly (complex, object, str,
+        masked), or R is a bool; threads is not an integer.
     SizeError (ValueError), ``ringsmooth:size``
-        R is empty, or Y has profiles but no periods.
+        R has other than one element; Y has more than two dimensions, or
+        profiles but no periods, or is ragged.
     InvalidValueError (ValueError), ``ringsmooth:value``
         R is not a finite number above 1 (at R = 1 the repeated profile has no
-        finite value; below 1 none that means anything).
+        finite value; below 1 none that means anything); integers beyond
+        2**53 in magnitude; threads is negative.
+    OutOfMemoryError (MemoryError), ``ringsmooth:outOfMemory``
+        The results or the call's scratch could not be allocated.
 
     Examples
     --------
@@ -214,21 +218,8 @@ def ringsmooth(Y, R, *, threads=1):
            [0.  , 1.02],
            [2.93, 0.04]])
     """
-    A, k, v, notices = _core.ringsmooth(Y, R, _threads(threads))
-    _warn(notices)
-    if A.ndim == 1:
-        k, v = int(k[0]), float(v[0])
-    return A, k, v
+    return _core.ringsmooth(Y, R, threads)
 
-
-
-def _number(name, value):
-    """A keyword parameter as a float: a real number, or an array of one (not a string, not complex)."""
-    import numpy
-    a = numpy.asarray(value)
-    if a.dtype.kind not in "biuf" or a.size != 1:
-        raise ClassError("focbisect:class", f"{name} must be a real number; got {type(value).__name__} {value!r}.")
-    return float(a.reshape(()))
 
 
 def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, threads=1):
@@ -255,24 +246,27 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
         any real numbers (0, negative values and NaN are not held).
     Cnext : array_like, shape (ns, m)
         Next-period consumption: ``Cnext[j, l]`` for income state j at grid
-        point l. Its shape gives ns >= 1 and m >= 2 (MATLAB's par(1) and
-        par(2)).
+        point l; exactly two dimensions. ns >= 1 is ``P.shape[0]`` (or, for
+        a P that is not square, ``Cnext.shape[0]``) and m >= 2 is
+        ``grid.size`` (MATLAB's par(1) and par(2)); a Cnext of shape (m, ns)
+        is refused as transposed.
     grid : array_like, m elements
         Asset grid points in increasing order (an unordered grid is searched
         point by point).
     state : array_like of int, N elements
         Income states, **0-based**: 0 .. ns-1 (read only for agents not held).
-        Floats are read as MATLAB reads state + 1, truncated toward zero.
+        Floats are truncated toward zero (1.7 is state 1; -0.5 is refused).
     P : array_like, shape (ns, ns)
         Transition matrix: ``P[s, j]`` from state s to state j.
     cash : array_like, N elements
         Cash on hand.
     beta, r, sigma : float, keyword only
         Discount factor, net interest rate and curvature of marginal utility
-        (MATLAB's par(3), par(4), par(5)).
+        (MATLAB's par(3), par(4), par(5)): each a number, or an array of
+        exactly one element (not a bool).
     threads : int, keyword only
-        1 (default) the calling thread, 0 one per core; the same bits for
-        every value.
+        1 (default) the calling thread, 0 one per core, any integer >= 0;
+        the same bits for every value.
 
     Returns
     -------
@@ -302,13 +296,19 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
     ------
     ClassError (TypeError), ``focbisect:class``
         An argument does not convert to float64 exactly (complex, object,
-        str), or beta, r or sigma is not a real number.
+        str, masked), or beta, r or sigma is not a real number (or is a
+        bool); threads is not an integer.
     SizeError (ValueError), ``focbisect:size``
-        hi, held, state or cash does not have N elements; Cnext is not 2-D;
-        grid does not have m elements; P is not (ns, ns).
+        hi, held, state or cash does not have N elements; Cnext is not of
+        shape (ns, m) (the message says when it is transposed); P is not
+        (ns, ns); beta, r or sigma has other than one element.
     InvalidValueError (ValueError), ``focbisect:value``
-        Cnext has no rows or fewer than 2 columns; the state of an agent not
-        held is outside 0 .. ns-1 (the message names the 0-based agent).
+        ns < 1 or m < 2; the state of an agent not held is outside
+        0 .. ns-1 (the message names the 0-based agent); integers beyond
+        2**53 in magnitude; threads is negative.
+    OutOfMemoryError (MemoryError), ``focbisect:outOfMemory``
+        The results or the call's copies of held and state could not be
+        allocated.
 
     Examples
     --------
@@ -323,10 +323,7 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
     >>> resid
     array([0., 0., 0.])
     """
-    c, resid, notices = _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, _number("beta", beta),
-                                        _number("r", r), _number("sigma", sigma), _threads(threads))
-    _warn(notices)
-    return c, resid
+    return _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads)
 
 
 def gridbracket(x, grid, *, threads=1):
@@ -348,8 +345,8 @@ def gridbracket(x, grid, *, threads=1):
         m >= 2 grid points in increasing order (the order is not checked); of
         an array of more than one dimension, its elements in C order.
     threads : int, keyword only
-        1 (default) the calling thread, 0 one per core; the same bits for
-        every value.
+        1 (default) the calling thread, 0 one per core, any integer >= 0;
+        the same bits for every value.
 
     Returns
     -------
@@ -375,9 +372,15 @@ def gridbracket(x, grid, *, threads=1):
     Raises
     ------
     ClassError (TypeError), ``gridbracket:class``
-        x or grid does not convert to float64 exactly (complex, object, str).
+        x or grid does not convert to float64 exactly (complex, object, str,
+        masked); threads is not an integer.
     SizeError (ValueError), ``gridbracket:size``
-        grid has fewer than 2 points while there are query points.
+        grid has fewer than 2 points while there are query points; x or grid
+        is ragged.
+    InvalidValueError (ValueError), ``gridbracket:value``
+        Integers beyond 2**53 in magnitude; threads is negative.
+    OutOfMemoryError (MemoryError), ``gridbracket:outOfMemory``
+        The results could not be allocated.
 
     Examples
     --------
@@ -388,8 +391,4 @@ def gridbracket(x, grid, *, threads=1):
     >>> w
     array([1.5, 0.5, 0. ])
     """
-    idx, w, notices = _core.gridbracket(x, grid, _threads(threads))
-    _warn(notices)
-    if idx.ndim == 0:
-        return int(idx), float(w)
-    return idx, w
+    return _core.gridbracket(x, grid, threads)

@@ -1,22 +1,35 @@
 // The Python host: what every binding needs from NumPy and CPython, and
-// nothing of the model. A binding turns each argument into an Input (a NumPy
-// array it keeps alive and the contract::ArrayView the plug-in's check reads),
-// raises a check's refusal as the ringtools exception of its reason, runs the
-// driver with the GIL released and with a Ctrl-C probe, and hands its warnings
-// back to the Python layer, which gives them through the warnings module.
+// Python's conventions, but nothing of the model. A binding reads each
+// argument into an Input (the contract::ArrayView the plug-in's check reads,
+// with whatever holds its data), builds the plug-in's Request from shapes and
+// keywords, has the plug-in check it in Python's words (pyhost::words()),
+// raises a refusal as the ringtools exception of its reason, runs the driver
+// with the GIL released and a Ctrl-C probe, and gives the call's warnings
+// through the warnings module.
+//
+// Speed: a tiny call is mostly this file. The exception and warning classes
+// are looked up once, when the module is imported; a Python float is read
+// without NumPy; an array that already is float64 in the order the driver
+// reads is used in place; results are made by NumPy's C API.
 #ifndef RINGTOOLS_PYTHON_HOST_HPP
 #define RINGTOOLS_PYTHON_HOST_HPP
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <thread>
+#include <type_traits>
 
 #include "common/contract.hpp"
 #include "common/interrupt.hpp"
@@ -25,141 +38,548 @@ namespace pyhost {
 
 namespace py = pybind11;
 
-// An argument as the plug-in's check sees it, with the array that holds its data.
-struct Input {
-  py::array array;  // float64 (column-major for Layout::Columns) or bool; None when refused by class
-  contract::ArrayView view;
-  std::vector<py::ssize_t> shape;  // the argument's own NumPy shape
+// How Python users are spoken to: arguments by name (positions would mislead
+// next to keywords), shapes as NumPy writes them, positions from 0.
+class PythonWords final : public contract::Vocabulary {
+ public:
+  std::string argument(const char* name, int) const override { return name; }
+  std::string shape(const contract::ArrayView& a) const override {
+    if (a.extents == nullptr) return shape(std::to_string(a.rows), std::to_string(a.cols));
+    std::string text = "(";
+    for (std::size_t d = 0; d < a.rank; ++d) text += (d > 0 ? ", " : "") + std::to_string(a.extents[d]);
+    return text + (a.rank == 1 ? ",)" : ")");
+  }
+  std::string shape(const std::string& rows, const std::string& cols) const override {
+    return "(" + rows + ", " + cols + ")";
+  }
+  int firstPosition() const override { return 0; }
+  std::string number(double v) const override {
+    if (v != v) return "nan";
+    if (v == HUGE_VAL) return "inf";
+    if (v == -HUGE_VAL) return "-inf";
+    return contract::shown(v);
+  }
+  std::string asColumn(const char* name) const override { return std::string(name) + ".reshape(-1, 1)"; }
+  std::string transposed(const char* name) const override { return std::string(name) + ".T"; }
+  const char* doublesExpected() const override { return "an integer or floating-point array that float64 holds exactly"; }
+  const char* flagsExpected() const override { return "a boolean, integer or floating-point array"; }
+  std::string rowsOf(const char* name) const override { return std::string(name) + ".shape[0]"; }
+  std::string columnsOf(const char* name) const override { return std::string(name) + ".shape[1]"; }
+  std::string elementsOf(const char* name) const override { return std::string(name) + ".size"; }
+  bool scalarsExact() const override { return true; }
 };
+
+inline const contract::Vocabulary& words() {
+  static const PythonWords python;
+  return python;
+}
+
+// The ringtools exception and warning classes and warnings.warn, looked up
+// once at import and held for the life of the process (never released: a
+// module-level py::object would be destroyed after the interpreter).
+struct Classes {
+  PyObject* refusal[8] = {};  // by contract::Reason
+  PyObject* noStart = nullptr;
+  PyObject* rowVector = nullptr;
+  PyObject* warn = nullptr;        // warnings.warn
+  PyObject* stackLevel = nullptr;  // {"stacklevel": 2}: the warning points at the user's call
+};
+
+inline Classes& classes() {
+  static Classes c;
+  return c;
+}
+
+inline void registerClasses() {
+  Classes& c = classes();
+  py::module_ errors = py::module_::import("ringtools._errors");
+  const auto keep = [&](const char* name) { return py::object(errors.attr(name)).inc_ref().ptr(); };
+  PyObject* error = keep("Error");
+  for (PyObject*& slot : c.refusal) slot = error;
+  c.refusal[static_cast<int>(contract::Reason::InputCount)] = keep("CountError");
+  c.refusal[static_cast<int>(contract::Reason::ResultCount)] = keep("CountError");
+  c.refusal[static_cast<int>(contract::Reason::Class)] = keep("ClassError");
+  c.refusal[static_cast<int>(contract::Reason::Size)] = keep("SizeError");
+  c.refusal[static_cast<int>(contract::Reason::Value)] = keep("InvalidValueError");
+  c.refusal[static_cast<int>(contract::Reason::OutOfMemory)] = keep("OutOfMemoryError");
+  c.noStart = keep("NoStartWarning");
+  c.rowVector = keep("RowVectorWarning");
+  c.warn = py::object(py::module_::import("warnings").attr("warn")).inc_ref().ptr();
+  py::dict level;
+  level["stacklevel"] = 2;
+  c.stackLevel = level.inc_ref().ptr();
+}
+
+// The exception of a refusal: ringtools.ClassError, SizeError, ... with
+// .identifier "plugin:reason"; `cause` (a reference this takes over), if
+// any, is the exception that led to it.
+[[noreturn]] inline void raise(const char* plugin, const contract::Refusal& r, PyObject* cause = nullptr) {
+  char id[64];
+  std::snprintf(id, sizeof id, "%s:%s", plugin, contract::reasonName(r.reason));
+  PyObject* cls = classes().refusal[static_cast<int>(r.reason)];
+  PyObject* exc = PyObject_CallFunction(cls, "ss", id, r.message.c_str());
+  if (exc != nullptr) {
+    if (cause != nullptr) PyException_SetCause(exc, cause);  // takes the reference
+    PyErr_SetObject(cls, exc);
+    Py_DECREF(exc);
+  } else {
+    Py_XDECREF(cause);
+  }
+  throw py::error_already_set();
+}
+
+[[noreturn]] inline void raiseOutOfMemory(const char* plugin) { raise(plugin, contract::outOfMemory()); }
+
+// Gives warning `category` ("plugin:reason", text) as the user's call's.
+inline void warn(PyObject* category, const char* plugin, const char* reason, const std::string& text) {
+  char id[64];
+  std::snprintf(id, sizeof id, "%s:%s", plugin, reason);
+  py::object w = py::reinterpret_steal<py::object>(PyObject_CallFunction(category, "ss", text.c_str(), id));
+  if (!w) throw py::error_already_set();
+  py::tuple args = py::make_tuple(w);
+  PyObject* done = PyObject_Call(classes().warn, args.ptr(), classes().stackLevel);
+  if (done == nullptr) throw py::error_already_set();  // a filter turned it into an error
+  Py_DECREF(done);
+}
+
+// Adds the note that the call ended early to the pending exception (a
+// KeyboardInterrupt from the signal handler, or one made here) and raises it.
+[[noreturn]] inline void raiseInterrupted() {
+  if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
+  PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+  PyErr_Fetch(&type, &value, &trace);
+  PyErr_NormalizeException(&type, &value, &trace);
+  if (value != nullptr && PyObject_HasAttrString(value, "add_note")) {
+    PyObject* noted = PyObject_CallMethod(value, "add_note", "s", contract::interrupted().message.c_str());
+    if (noted == nullptr) PyErr_Clear();
+    Py_XDECREF(noted);
+  }
+  PyErr_Restore(type, value, trace);
+  throw py::error_already_set();
+}
+
+// ---------------------------------------------------------------------------
+// Reading an argument.
 
 // How an argument's elements are laid out for the core.
 enum class Layout {
-  // rows = shape[0], cols = the product of the other dimensions, column-major
-  // (Fortran order) as MATLAB stores an n-by-p matrix; a 0-d value is 1-by-1.
+  // rows = shape[0], cols = shape[1] (1 for fewer dimensions), column-major
+  // as MATLAB stores an n-by-p matrix; a 0-d value is one element.
   Columns,
-  // 1-by-N: every element in NumPy's own (C) order, as MATLAB reads a row vector.
-  Row,
+  // 1-by-N: every element in NumPy's own (C) order, whatever the shape.
+  Elements,
 };
 
-// Whether booleans stay logical (held) or become 0.0 and 1.0 like every other number.
-enum class Booleans { AsDoubles, AsLogical };
+// What an argument holds.
+enum class Role {
+  Doubles,  // numbers, read as float64; booleans are 0 and 1
+  Number,   // one number, read as float64; a boolean is refused by class
+  Flags,    // read by value in its own dtype (held): booleans stay logical
+};
 
-// The name a refused dtype goes by in a message: "a complex128 array", "an object array".
-inline const char* refusedName(const py::dtype& dt) {
-  switch (dt.kind()) {
-    case 'c':
-      return dt.itemsize() == 8 ? "complex64" : dt.itemsize() == 16 ? "complex128" : "complex256";
-    case 'f':
-      return "longdouble";  // float16, float32 and float64 convert; wider floats do not
-    case 'U':
-      return "str";
-    case 'S':
-      return "bytes";
-    case 'O':
-      return "object";
-    case 'V':
-      return "void";
-    case 'M':
-      return "datetime64";
-    case 'm':
-      return "timedelta64";
-    default:
-      return "unknown";
+// More dimensions than NumPy itself allows.
+constexpr int kMaxRank = 64;
+// Elements converted between two looks at Ctrl-C: a few milliseconds at most.
+constexpr std::size_t kPollEvery = std::size_t(1) << 20;
+
+// An argument as the plug-in's check sees it, and what holds its data.
+struct Input {
+  contract::ArrayView view;
+  py::object owner;                 // the array whose data the view reads, if any
+  std::unique_ptr<double[]> copy;   // the converted copy, when the array could not be read in place
+  double number = 0.0;              // a Python number's value
+  unsigned char flag = 0;           // a Python bool's value, for Role::Flags
+  std::size_t extents[kMaxRank];  // the NumPy shape (only the first view.rank are set)
+  bool inexact = false;             // integers beyond 2^53 in magnitude, which float64 rounds
+  Input() { view.extents = extents; }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+};
+
+// The refusal of an argument whose integers float64 cannot hold exactly.
+inline contract::Refusal inexactRefusal(const char* name) {
+  return contract::refuse(contract::Reason::Value,
+                          "%s holds integers that float64 cannot hold exactly (beyond 2^53 in magnitude); convert it "
+                          "to float64 first if rounding is acceptable.",
+                          name);
+}
+
+namespace detail {
+
+inline void oneElement(Input& in, contract::Kind kind, const char* className, const void* data) {
+  contract::ArrayView& v = in.view;
+  v.kind = kind;
+  v.className = className;
+  v.dims = 2;
+  v.rows = v.cols = v.count = 1;
+  v.rank = 0;
+  v.data = data;
+}
+
+// half precision (IEEE binary16) to double, exactly.
+inline double fromHalf(std::uint16_t h) {
+  const int sign = h >> 15, exponent = (h >> 10) & 0x1f, fraction = h & 0x3ff;
+  double v;
+  if (exponent == 0)
+    v = std::ldexp(static_cast<double>(fraction), -24);
+  else if (exponent == 31)
+    v = fraction == 0 ? HUGE_VAL : std::nan("");
+  else
+    v = std::ldexp(static_cast<double>(fraction | 0x400), exponent - 25);
+  return sign ? -v : v;
+}
+
+template <class T>
+T load(const char* p, bool swapped) {
+  T v;
+  if (!swapped) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    char bytes[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = p[sizeof(T) - 1 - i];
+    std::memcpy(&v, bytes, sizeof v);
+  }
+  return v;
+}
+
+// Visits every element of an array in C order, or, for `columns`, a 2-D
+// array column by column: visit(index, pointer) for index 0, 1, 2, ...
+// Asks Python for Ctrl-C every kPollEvery elements (the GIL is held).
+template <class Visit>
+void forEach(const char* data, int nd, const py::ssize_t* dims, const py::ssize_t* strides, bool columns,
+             Visit visit) {
+  py::ssize_t shape[kMaxRank], step[kMaxRank], at[kMaxRank] = {};
+  for (int d = 0; d < nd; ++d) {
+    const int from = columns ? nd - 1 - d : d;  // the axis visited d-th from the outside
+    shape[d] = dims[from];
+    step[d] = strides[from];
+  }
+  if (nd == 0) {
+    visit(std::size_t(0), data);
+    return;
+  }
+  for (int d = 0; d < nd; ++d)
+    if (shape[d] == 0) return;
+  const py::ssize_t inner = shape[nd - 1], innerStep = step[nd - 1];
+  std::size_t index = 0, sincePoll = 0;
+  const char* row = data;
+  for (;;) {
+    for (py::ssize_t done = 0; done < inner;) {
+      const py::ssize_t stretch = std::min<py::ssize_t>(inner - done, static_cast<py::ssize_t>(kPollEvery - sincePoll));
+      const char* p = row + done * innerStep;
+      for (py::ssize_t k = 0; k < stretch; ++k, p += innerStep) visit(index++, p);
+      done += stretch;
+      sincePoll += static_cast<std::size_t>(stretch);
+      if (sincePoll == kPollEvery) {
+        sincePoll = 0;
+        if (PyErr_CheckSignals() != 0) raiseInterrupted();
+      }
+    }
+    // The next row: carry through the outer axes.
+    int d = nd - 2;
+    for (; d >= 0; --d) {
+      row += step[d];
+      if (++at[d] < shape[d]) break;
+      row -= step[d] * shape[d];
+      at[d] = 0;
+    }
+    if (d < 0) return;
   }
 }
 
-// NumPy's asarray of anything (lists, scalars, arrays of any dtype).
-inline py::array asArray(py::handle obj) {
-  // Looked up on every call: a static py::object would outlive the interpreter.
-  return py::module_::import("numpy").attr("asarray")(obj);
+// Converts every element to double into `out`, in the order forEach visits;
+// true when some 64-bit integer was beyond 2^53 in magnitude.
+template <class T>
+bool convert(const py::detail::PyArray_Proxy* a, bool swapped, bool columns, double* out) {
+  bool inexact = false;
+  forEach(a->data, a->nd, a->dimensions, a->strides, columns, [&](std::size_t i, const char* p) {
+    const T v = load<T>(p, swapped);
+    // Only |v| <= 2^53 is sure to come back from float64 unchanged (v itself is
+    // tested: 2^53 + 1 rounds to 2^53).
+    if constexpr (std::is_same<T, std::int64_t>::value) {
+      if (v > (std::int64_t(1) << 53) || v < -(std::int64_t(1) << 53)) inexact = true;
+    } else if constexpr (std::is_same<T, std::uint64_t>::value) {
+      if (v > (std::uint64_t(1) << 53)) inexact = true;
+    }
+    out[i] = static_cast<double>(v);
+  });
+  return inexact;
 }
 
-// Largest integer magnitude float64 holds exactly together with all below it.
-constexpr std::int64_t kExactIntegers = std::int64_t(1) << 53;
+inline bool convertHalf(const py::detail::PyArray_Proxy* a, bool swapped, bool columns, double* out) {
+  forEach(a->data, a->nd, a->dimensions, a->strides, columns,
+          [&](std::size_t i, const char* p) { out[i] = fromHalf(load<std::uint16_t>(p, swapped)); });
+  return false;
+}
 
-// An argument as an Input: float64 (or bool kept logical) in the layout asked
-// for, copied only when the array is not already of that dtype and order.
-// Dtypes that do not convert to float64 exactly (complex, object, strings,
-// long double, ...) keep their name and no data, so the plug-in's own check
-// refuses them by class with its own message. A 64-bit integer beyond 2^53 in
-// magnitude, which float64 would round, sets `refused` (reason value).
-inline Input input(py::handle obj, Layout layout, Booleans booleans, const char* name, int slot,
-                   contract::Refusal& refused) {
-  Input in;
-  py::array a = asArray(obj);
-  for (py::ssize_t d = 0; d < a.ndim(); ++d) in.shape.push_back(a.shape(d));
-  const std::size_t count = static_cast<std::size_t>(a.size());
+// The kind and class name of a dtype that converts to float64 exactly, or Kind::Other.
+inline contract::Kind kindOf(char kind, int size, const char** className) {
+  using contract::Kind;
+  struct Entry {
+    char kind;
+    int size;
+    Kind k;
+    const char* name;
+  };
+  static const Entry table[] = {
+      {'b', 1, Kind::Logical, "bool"},  {'i', 1, Kind::Int8, "int8"},     {'u', 1, Kind::UInt8, "uint8"},
+      {'i', 2, Kind::Int16, "int16"},   {'u', 2, Kind::UInt16, "uint16"}, {'i', 4, Kind::Int32, "int32"},
+      {'u', 4, Kind::UInt32, "uint32"}, {'i', 8, Kind::Int64, "int64"},   {'u', 8, Kind::UInt64, "uint64"},
+      {'f', 2, Kind::Other, "float16"}, {'f', 4, Kind::Single, "float32"}, {'f', 8, Kind::Double, "float64"},
+  };
+  for (const Entry& e : table)
+    if (e.kind == kind && e.size == size) {
+      *className = e.name;
+      return e.k;
+    }
+  switch (kind) {
+    case 'c':
+      *className = size == 8 ? "complex64" : size == 16 ? "complex128" : "complex256";
+      break;
+    case 'f':
+      *className = "longdouble";
+      break;
+    case 'U':
+      *className = "str";
+      break;
+    case 'S':
+      *className = "bytes";
+      break;
+    case 'O':
+      *className = "object";
+      break;
+    case 'V':
+      *className = "void";
+      break;
+    case 'M':
+      *className = "datetime64";
+      break;
+    case 'm':
+      *className = "timedelta64";
+      break;
+    default:
+      *className = "unknown";
+  }
+  return Kind::Other;
+}
+
+inline bool isMasked(PyObject* o) {
+  // A masked array can exist only once numpy.ma has been imported.
+  PyObject* ma = PyImport_GetModule(py::str("numpy.ma").ptr());
+  if (ma == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  PyObject* cls = PyObject_GetAttrString(ma, "MaskedArray");
+  Py_DECREF(ma);
+  if (cls == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  const int is = PyObject_IsInstance(o, cls);
+  Py_DECREF(cls);
+  if (is < 0) PyErr_Clear();
+  return is == 1;
+}
+
+}  // namespace detail
+
+// Reads argument `name` (at 0-based position `slot`) of `plugin` into `in`,
+// converted as `role` and `layout` ask: in place when it already is float64
+// (or, for flags, any readable dtype) in that order, otherwise into a copy
+// made in chunks between looks at Ctrl-C. Dtypes that do not convert to
+// float64 exactly (complex, object, str, long double, ...) keep their name
+// and no data, so that the plug-in's check refuses them by class. Refused
+// here, in argument order: masked arrays (their mask would be lost),
+// sequences that are not an array of one shape, and, for a dtype that
+// converts, more than `maxRank` dimensions (`shapes` says which are taken).
+// 64-bit integers beyond 2^53 in magnitude set in.inexact.
+inline void read(Input& in, py::handle obj, Role role, Layout layout, const char* plugin, const char* name,
+                 int maxRank = kMaxRank, const char* shapes = "") {
+  using contract::Kind;
+  using contract::Reason;
+  PyObject* o = obj.ptr();
   contract::ArrayView& v = in.view;
+  // Python's own numbers, without NumPy (np.float64 is a float too).
+  if (PyFloat_Check(o)) {
+    in.number = PyFloat_AS_DOUBLE(o);
+    detail::oneElement(in, Kind::Double, "float64", &in.number);
+    return;
+  }
+  if (PyBool_Check(o)) {
+    in.flag = o == Py_True ? 1 : 0;
+    in.number = in.flag;
+    if (role == Role::Flags)
+      detail::oneElement(in, Kind::Logical, "bool", &in.flag);
+    else
+      detail::oneElement(in, role == Role::Number ? Kind::Logical : Kind::Double, "bool",
+                         role == Role::Number ? nullptr : &in.number);
+    return;
+  }
+  if (PyLong_Check(o)) {
+    int overflow = 0;
+    const long long i = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow != 0) {
+      in.number = overflow > 0 ? HUGE_VAL : -HUGE_VAL;
+      in.inexact = role != Role::Flags;  // a flag needs only its sign
+    } else {
+      in.number = static_cast<double>(i);
+      in.inexact = role != Role::Flags && (i > (1LL << 53) || i < -(1LL << 53));
+    }
+    detail::oneElement(in, Kind::Double, "int", &in.number);
+    return;
+  }
+
+  auto& api = py::detail::npy_api::get();
+  if (api.PyArray_Check_(o)) {
+    if (Py_TYPE(o) != api.PyArray_Type_ && detail::isMasked(o))
+      raise(plugin, contract::refuse(Reason::Class,
+                                     "%s is a masked array, whose mask would be lost; pass %s.filled(np.nan) (masked "
+                                     "elements become np.nan) or %s.data (the values under the mask).",
+                                     name, name, name));
+    in.owner = py::reinterpret_borrow<py::object>(obj);
+  } else {
+    PyObject* a = api.PyArray_FromAny_(o, nullptr, 0, 0, 0, nullptr);
+    if (a == nullptr) {
+      if (PyErr_ExceptionMatches(PyExc_MemoryError)) {
+        PyErr_Clear();
+        raiseOutOfMemory(plugin);
+      }
+      if (!PyErr_ExceptionMatches(PyExc_ValueError) && !PyErr_ExceptionMatches(PyExc_TypeError))
+        throw py::error_already_set();
+      // NumPy's own exception (its words vary between versions) becomes the cause.
+      const bool ragged = PyErr_ExceptionMatches(PyExc_ValueError);
+      PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+      PyErr_Fetch(&type, &value, &trace);
+      PyErr_NormalizeException(&type, &value, &trace);
+      if (value != nullptr && trace != nullptr) PyException_SetTraceback(value, trace);
+      Py_XDECREF(type);
+      Py_XDECREF(trace);
+      if (ragged)
+        raise(plugin,
+              contract::refuse(Reason::Size,
+                               "%s does not convert to an array of one shape: it holds sequences of different lengths.",
+                               name),
+              value);
+      raise(plugin, contract::refuse(Reason::Class, "%s does not convert to a NumPy array.", name), value);
+    }
+    in.owner = py::reinterpret_steal<py::object>(a);
+  }
+
+  const py::detail::PyArray_Proxy* a = py::detail::array_proxy(in.owner.ptr());
+  const py::detail::PyArrayDescr_Proxy* dt = py::detail::array_descriptor_proxy(a->descr);
+  const int nd = a->nd;
+  std::size_t count = 1;
+  for (int d = 0; d < nd; ++d) {
+    in.extents[d] = static_cast<std::size_t>(a->dimensions[d]);
+    count *= in.extents[d];
+  }
+  v.rank = static_cast<std::size_t>(nd);
+  v.count = count;
   v.dims = 2;
   if (layout == Layout::Columns) {
-    v.rows = a.ndim() == 0 ? 1 : static_cast<std::size_t>(a.shape(0));
+    v.rows = nd == 0 ? 1 : in.extents[0];
     v.cols = 1;
-    for (py::ssize_t d = 1; d < a.ndim(); ++d) v.cols *= static_cast<std::size_t>(a.shape(d));
-    if (a.ndim() > 2) v.dims = static_cast<std::size_t>(a.ndim());
+    for (int d = 1; d < nd; ++d) v.cols *= in.extents[d];
+    if (nd > 2) v.dims = static_cast<std::size_t>(nd);
   } else {
     v.rows = 1;
     v.cols = count;
   }
-  v.count = count;
 
-  const py::dtype dt = a.dtype();
-  const char kind = dt.kind();
-  const bool floating = kind == 'f' && dt.itemsize() <= 8;
-  const bool integer = kind == 'i' || kind == 'u';
-  if (kind == 'b' && booleans == Booleans::AsLogical) {
-    v.kind = contract::Kind::Logical;
-    v.className = "logical";
-    py::object order = py::str(layout == Layout::Columns ? "F" : "C");
-    in.array = py::module_::import("numpy").attr("require")(a, py::dtype::of<bool>(), order);
-  } else if (floating || integer || kind == 'b') {
-    if (integer && dt.itemsize() == 8 && count > 0) {
-      // Only |i| <= 2^53 is sure to come back from float64 unchanged.
-      const bool exact = kind == 'i' ? a.attr("min")().cast<std::int64_t>() >= -kExactIntegers &&
-                                           a.attr("max")().cast<std::int64_t>() <= kExactIntegers
-                                     : a.attr("max")().cast<std::uint64_t>() <= std::uint64_t(kExactIntegers);
-      // Converted all the same, so that the plug-in's check can read it.
-      if (!exact)
-        refused = contract::refuse(contract::Reason::Value,
-                                   "%s (argument %d) holds integers that float64 cannot hold exactly (beyond 2^53 in "
-                                   "magnitude); convert it to float64 first if rounding is acceptable.",
-                                   name, slot + 1);
+  const char* className = "unknown";
+  const Kind kind = detail::kindOf(dt->kind, dt->elsize, &className);
+  v.className = className;
+  const bool half = dt->kind == 'f' && dt->elsize == 2;
+  if (kind == Kind::Other && !half) return;  // refused by class in the check
+  if (nd > maxRank) {
+    raise(plugin, contract::refuse(Reason::Size, "%s has %d dimensions, shape %s; expected at most %d: %s.", name,
+                                   nd, words().shape(v).c_str(), maxRank, shapes));
+  }
+  if (role == Role::Number && kind == Kind::Logical) {
+    v.kind = Kind::Logical;  // refused by class: True is not a number here
+    return;
+  }
+
+  const int flags = a->flags;
+  const bool native = dt->byteorder != '>' || dt->elsize == 1;  // NumPy writes native order as '=' or '<' here
+  const bool inOrder = (flags & (layout == Layout::Columns ? py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_
+                                                            : py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_)) != 0;
+  const bool inPlace = inOrder && native && (flags & py::detail::npy_api::NPY_ARRAY_ALIGNED_) != 0;
+  const bool keepsKind = role == Role::Flags ? !half : kind == Kind::Double;
+  if (inPlace && keepsKind) {
+    v.kind = kind;
+    v.data = count > 0 ? a->data : nullptr;
+    return;
+  }
+
+  // A copy in float64, in the order the driver reads.
+  v.kind = Kind::Double;
+  if (count == 0) return;
+  in.copy.reset(new (std::nothrow) double[count]);
+  if (!in.copy) raiseOutOfMemory(plugin);
+  const bool swapped = !native, columns = layout == Layout::Columns && nd == 2;
+  double* out = in.copy.get();
+  bool inexact = false;
+  switch (kind) {
+    case Kind::Logical: inexact = detail::convert<std::uint8_t>(a, swapped, columns, out); break;
+    case Kind::Int8: inexact = detail::convert<std::int8_t>(a, swapped, columns, out); break;
+    case Kind::UInt8: inexact = detail::convert<std::uint8_t>(a, swapped, columns, out); break;
+    case Kind::Int16: inexact = detail::convert<std::int16_t>(a, swapped, columns, out); break;
+    case Kind::UInt16: inexact = detail::convert<std::uint16_t>(a, swapped, columns, out); break;
+    case Kind::Int32: inexact = detail::convert<std::int32_t>(a, swapped, columns, out); break;
+    case Kind::UInt32: inexact = detail::convert<std::uint32_t>(a, swapped, columns, out); break;
+    case Kind::Int64: inexact = detail::convert<std::int64_t>(a, swapped, columns, out); break;
+    case Kind::UInt64: inexact = detail::convert<std::uint64_t>(a, swapped, columns, out); break;
+    case Kind::Single: inexact = detail::convert<float>(a, swapped, columns, out); break;
+    case Kind::Double: inexact = detail::convert<double>(a, swapped, columns, out); break;
+    default: inexact = detail::convertHalf(a, swapped, columns, out); break;
+  }
+  // A flag is read by its sign, which the conversion keeps.
+  in.inexact = inexact && role != Role::Flags;
+  if (kind == Kind::Logical || kind == Kind::Double) v.className = "float64";
+  v.data = out;
+}
+
+// `threads` as a count for the drivers: an integer >= 0 (0: one per core),
+// not a bool; more than the cores is taken as one per core.
+inline unsigned threadCount(py::handle threads, const char* plugin) {
+  PyObject* o = threads.ptr();
+  long long wanted = 0;
+  int overflow = 0;
+  const bool boolean = PyBool_Check(o) || std::strcmp(Py_TYPE(o)->tp_name, "numpy.bool_") == 0;
+  py::object index;
+  if (!boolean) {
+    if (PyLong_Check(o)) {
+      index = py::reinterpret_borrow<py::object>(threads);
+    } else {
+      index = py::reinterpret_steal<py::object>(PyNumber_Index(o));
+      if (!index) {
+        if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+        PyErr_Clear();
+      }
     }
-    v.kind = contract::Kind::Double;
-    v.className = "double";
-    py::object np = py::module_::import("numpy");
-    py::object order = py::str(layout == Layout::Columns ? "F" : "C");
-    // np.require copies only when the dtype or the order differ.
-    in.array = np.attr("require")(a, np.attr("float64"), order);
-  } else {
-    v.kind = contract::Kind::Other;
-    v.className = refusedName(dt);
-    return in;
   }
-  if (count > 0) v.data = in.array.data();
-  return in;
+  if (boolean || !index) {
+    const std::string shown = py::repr(threads).cast<std::string>().substr(0, 60);
+    raise(plugin, contract::refuse(contract::Reason::Class,
+                                   "threads must be an integer >= 0 (0: one thread per core); got %s %s.",
+                                   Py_TYPE(o)->tp_name, shown.c_str()));
+  }
+  wanted = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow < 0 || (overflow == 0 && wanted < 0)) {
+    const std::string shown = py::repr(index).cast<std::string>().substr(0, 60);
+    raise(plugin, contract::refuse(contract::Reason::Value,
+                                   "threads must be an integer >= 0 (0: one thread per core); got %s.", shown.c_str()));
+  }
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (overflow > 0 || static_cast<unsigned long long>(wanted) > cores) return cores;
+  return static_cast<unsigned>(wanted);
 }
 
-// The exception of a refusal: ringtools.ClassError, SizeError, ... with .identifier "plugin:reason".
-[[noreturn]] inline void raise(const char* plugin, const contract::Refusal& r) {
-  const std::string id = std::string(plugin) + ":" + contract::reasonName(r.reason);
-  py::object exc = py::module_::import("ringtools._errors").attr("refusal")(id, r.message);
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc.ptr())), exc.ptr());
-  throw py::error_already_set();
-}
-
-// The warnings of a call, for the Python layer: (identifier, message, times).
-class Warnings {
- public:
-  explicit Warnings(const char* plugin) : plugin_(plugin) {}
-  void add(const char* reason, const std::string& text, std::size_t times = 1) {
-    if (times > 0) list_.append(py::make_tuple(std::string(plugin_) + ":" + reason, text, times));
-  }
-  py::list list() const { return list_; }
-
- private:
-  const char* plugin_;
-  py::list list_;
-};
+// ---------------------------------------------------------------------------
+// Running a driver and making results.
 
 // The thread Python delivers signals on (PyErr_CheckSignals runs handlers there only).
 inline unsigned long& mainThread() {
@@ -185,17 +605,22 @@ inline bool interruptPending() {
   return raised;
 }
 
-// Runs a driver, body(stop) -> common::Status, with the GIL released. An
-// interrupt re-raises what the signal handler raised, noted as having ended
-// the call; an allocation failure
-// (a status or std::bad_alloc) raises "<plugin>:outOfMemory".
+// Work below this many elements runs without releasing the GIL: handing it
+// over and back costs more than such a call takes.
+constexpr std::size_t kReleaseFrom = 2048;
+
+// Runs a driver, body(stop) -> common::Status, with the GIL released (for
+// `work` elements or more). An interrupt re-raises what the signal handler
+// raised, noted as having ended the call; an allocation failure (a status or
+// std::bad_alloc) raises "<plugin>:outOfMemory".
 template <class Body>
-void run(const char* plugin, Body body) {
+void run(const char* plugin, std::size_t work, Body body) {
   common::Status status = common::Status::Done;
   bool outOfMemory = false;
   {
-    py::gil_scoped_release release;
-    common::Stop stop(interruptPending);
+    std::unique_ptr<py::gil_scoped_release> release;
+    if (work >= kReleaseFrom) release.reset(new py::gil_scoped_release());
+    common::Stop stop(release ? interruptPending : nullptr);
     try {
       status = body(stop);
     } catch (const std::bad_alloc&) {
@@ -204,32 +629,45 @@ void run(const char* plugin, Body body) {
       outOfMemory = true;
     }
   }
-  if (outOfMemory || status == common::Status::OutOfMemory)
-    raise(plugin, contract::outOfMemory());
-  if (status == common::Status::Interrupted) {
-    // What the handler raised (KeyboardInterrupt), with the MEX file's words
-    // as a note: the call ended early and returns nothing.
-    if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
-    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
-    PyErr_Fetch(&type, &value, &trace);
-    PyErr_NormalizeException(&type, &value, &trace);
-    if (value != nullptr && PyObject_HasAttrString(value, "add_note")) {
-      PyObject* noted = PyObject_CallMethod(value, "add_note", "s", contract::interrupted().message.c_str());
-      if (noted == nullptr) PyErr_Clear();
-      Py_XDECREF(noted);
-    }
-    PyErr_Restore(type, value, trace);
-    throw py::error_already_set();
+  if (outOfMemory || status == common::Status::OutOfMemory) raiseOutOfMemory(plugin);
+  if (status == common::Status::Interrupted) raiseInterrupted();
+}
+
+// A new array of NumPy type `typenum` and the given shape, C or (`columns`)
+// Fortran order; an allocation failure raises "<plugin>:outOfMemory".
+inline py::array newArray(const char* plugin, int typenum, int nd, const py::ssize_t* shape, bool columns) {
+  auto& api = py::detail::npy_api::get();
+  PyObject* descr = api.PyArray_DescrFromType_(typenum);
+  if (descr == nullptr) throw py::error_already_set();
+  PyObject* a = api.PyArray_NewFromDescr_(api.PyArray_Type_, descr, nd, shape, nullptr, nullptr,
+                                          columns ? py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_ : 0, nullptr);
+  if (a == nullptr) {
+    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw py::error_already_set();
+    PyErr_Clear();
+    raiseOutOfMemory(plugin);
   }
+  return py::reinterpret_steal<py::array>(a);
 }
 
-// A float64 result of the given NumPy shape in column-major order (what the drivers write).
-inline py::array_t<double, py::array::f_style> doubles(const std::vector<py::ssize_t>& shape) {
-  return py::array_t<double, py::array::f_style>(shape);
+inline double* doubles(py::array& a) { return reinterpret_cast<double*>(py::detail::array_proxy(a.ptr())->data); }
+inline std::int64_t* int64s(py::array& a) {
+  return reinterpret_cast<std::int64_t*>(py::detail::array_proxy(a.ptr())->data);
 }
 
-inline py::array_t<std::int64_t, py::array::f_style> int64s(const std::vector<py::ssize_t>& shape) {
-  return py::array_t<std::int64_t, py::array::f_style>(shape);
+constexpr int kFloat64 = py::detail::npy_api::NPY_DOUBLE_;
+constexpr int kInt64 = py::detail::npy_api::NPY_INT64_;
+
+// Runs a binding's body: an allocation failure anywhere in it (a check's
+// copies, a driver's scratch) raises "<plugin>:outOfMemory".
+template <class Body>
+py::object guarded(const char* plugin, Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    raiseOutOfMemory(plugin);
+  } catch (const std::length_error&) {
+    raiseOutOfMemory(plugin);
+  }
 }
 
 }  // namespace pyhost

@@ -1,16 +1,18 @@
 // ringtools._core: the four plug-ins for Python over the same call contracts
-// and drivers as the MEX gateways. Each binding reads its arguments as
-// contract::ArrayView's, lets the plug-in's check refuse or accept the call
-// exactly as in MATLAB, creates the NumPy results, runs the driver without the
-// GIL and returns the results with the call's warnings; ringtools/__init__.py
-// gives the warnings and shapes the results for the user.
+// and drivers as the MEX gateways. Each binding reads its arguments
+// (host.hpp), builds the plug-in's request from their shapes and keywords,
+// lets the plug-in's check refuse or accept it in Python's words, creates the
+// NumPy results, runs the driver and gives the call's warnings;
+// ringtools/__init__.py holds the functions' signatures and help.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "common/profiles.hpp"
 #include "focbisect/contract.hpp"
 #include "focbisect/driver.hpp"
 #include "gridbracket/contract.hpp"
@@ -22,198 +24,260 @@
 #include "ringsmooth/driver.hpp"
 
 namespace py = pybind11;
-using pyhost::Booleans;
 using pyhost::Input;
 using pyhost::Layout;
+using pyhost::Role;
 
 namespace {
 
-// The inputs of one call, in slot order.
-struct Inputs {
-  explicit Inputs(const char* plugin) : plugin(plugin) {}
-  void add(py::handle obj, Layout layout, const char* name, Booleans booleans = Booleans::AsDoubles) {
-    contract::Refusal refused;
-    in.push_back(pyhost::input(obj, layout, booleans, name, static_cast<int>(in.size()), refused));
-    if (refused && !inexact) inexact = refused;
+// The documented shapes of an argument of at most two dimensions, for the refusal of more.
+constexpr const char* kProfileShapes = "(n,) for one profile or (n, p) for p profiles";
+
+// Raises the check's refusal, or else that of the first argument whose
+// integers float64 cannot hold exactly.
+void raiseIf(const char* plugin, const contract::Refusal& refused, std::initializer_list<const pyhost::Input*> inputs,
+             std::initializer_list<const char*> names) {
+  if (refused) pyhost::raise(plugin, refused);
+  auto name = names.begin();
+  for (const Input* in : inputs) {
+    if (in->inexact) pyhost::raise(plugin, pyhost::inexactRefusal(*name));
+    ++name;
   }
-  const contract::ArrayView* views() {
-    views_.clear();
-    for (const Input& i : in) views_.push_back(i.view);
-    return views_.data();
-  }
-  // Raises the check's refusal, or else that of an argument float64 cannot
-  // hold exactly (a 64-bit integer beyond 2^53), if any.
-  void raiseIf(const contract::Refusal& refused) const {
-    if (refused) pyhost::raise(plugin, refused);
-    if (inexact) pyhost::raise(plugin, inexact);
-  }
-
-  const char* plugin;
-  std::vector<Input> in;
-
- private:
-  contract::Refusal inexact;
-  std::vector<contract::ArrayView> views_;
-};
-
-// Y's shape with its first dimension replaced by `rows` (a 0-d Y is one period).
-std::vector<py::ssize_t> profileShape(const Input& Y, std::size_t rows) {
-  std::vector<py::ssize_t> shape = Y.shape;
-  if (shape.empty()) shape.push_back(1);
-  shape[0] = static_cast<py::ssize_t>(rows);
-  return shape;
 }
 
-std::vector<py::ssize_t> columnShape(const Input& Y) {
-  if (Y.shape.size() <= 1) return {1};
-  return std::vector<py::ssize_t>(Y.shape.begin() + 1, Y.shape.end());
+// A product of counts, saturating: a bound on a call's work, for the choice
+// of releasing the GIL (and looking for Ctrl-C) while it runs.
+std::size_t work(std::size_t a, std::size_t b, std::size_t c = 1) {
+  const std::size_t most = static_cast<std::size_t>(-1);
+  if (a != 0 && b > most / a) return most;
+  const std::size_t ab = a * b;
+  if (ab != 0 && c > most / ab) return most;
+  return ab * c;
 }
 
-py::tuple ringpathCall(py::handle Y, py::handle R, py::handle beta, py::handle sigma, unsigned threads) {
-  Inputs in("ringpath");
-  in.add(Y, Layout::Columns, "Y");
-  in.add(R, Layout::Row, "R");
-  in.add(beta, Layout::Row, "beta");
-  in.add(sigma, Layout::Row, "sigma");
-  ringpath::Call call;
-  in.raiseIf(ringpath::check(ringpath::IN_COUNT, ringpath::OUT_COUNT, in.views(), call));
+// Profiles whose ringpath accepted no start: each of the first kNoStartNotices
+// gets a warning of its own, the rest one warning together.
+constexpr std::size_t kNoStartNotices = 10;
 
-  pyhost::Warnings warnings("ringpath");
-  if (call.rowOfProfiles) warnings.add("rowVector", ringpath::rowWarning());
-  auto A = pyhost::doubles(profileShape(in.in[0], call.rows + 1));
-  auto C = pyhost::doubles(profileShape(in.in[0], call.rows));
-  auto k = pyhost::int64s(columnShape(in.in[0]));
-  if (call.cols > 0) {
-    std::vector<char> noStart(call.cols, 0);
-    ringpath::Paths out;
-    out.A = A.mutable_data();
-    out.C = C.mutable_data();
-    out.start = k.mutable_data();
-    out.noStart = noStart.data();
-    pyhost::run("ringpath", [&](common::Stop& stop) {
-      const ringpath::Solver solver(call.Y.n, call.par);
-      return solver.run(call.Y, out, stop, threads);
-    });
-    std::size_t unaccepted = 0;
-    for (char flag : noStart) unaccepted += flag != 0;
-    warnings.add("noStart", "k = T!!!", unaccepted);
-  }
-  return py::make_tuple(A, C, k, warnings.list());
-}
-
-py::tuple ringsmoothCall(py::handle Y, py::handle R, unsigned threads) {
-  Inputs in("ringsmooth");
-  in.add(Y, Layout::Columns, "Y");
-  in.add(R, Layout::Row, "R");
-  ringsmooth::Call call;
-  in.raiseIf(ringsmooth::check(ringsmooth::IN_COUNT, ringsmooth::OUT_COUNT, in.views(), call));
-
-  pyhost::Warnings warnings("ringsmooth");
-  if (call.rowOfProfiles) warnings.add("rowVector", ringsmooth::rowWarning());
-  auto A = pyhost::doubles(profileShape(in.in[0], call.rows));
-  auto k = pyhost::int64s(columnShape(in.in[0]));
-  auto v = pyhost::doubles(columnShape(in.in[0]));
-  if (call.cols > 0) {
-    ringsmooth::Results out;
-    out.A = A.mutable_data();
-    out.zero = k.mutable_data();
-    out.v = v.mutable_data();
-    pyhost::run("ringsmooth", [&](common::Stop& stop) {
-      const ringsmooth::Smoother smoother(call.Y.n, call.R);
-      return smoother.run(call.Y, out, stop, threads);
-    });
-  }
-  return py::make_tuple(A, k, v, warnings.list());
-}
-
-py::tuple gridbracketCall(py::handle x, py::handle grid, unsigned threads) {
-  Inputs in("gridbracket");
-  in.add(x, Layout::Row, "x");
-  in.add(grid, Layout::Row, "grid");
-  gridbracket::Call call;
-  in.raiseIf(gridbracket::check(gridbracket::IN_COUNT, gridbracket::OUT_COUNT, in.views(), call));
-
-  // Results of x's own shape, in its C order (the order x was read in).
-  py::array_t<std::int64_t> idx(in.in[0].shape);
-  py::array_t<double> w(in.in[0].shape);
-  gridbracket::Brackets out;
-  out.left = idx.mutable_data();
-  out.w = w.mutable_data();
-  pyhost::run("gridbracket",
-              [&](common::Stop& stop) { return gridbracket::run(call.x, call.grid, out, stop, threads); });
-  return py::make_tuple(idx, w, py::list());
-}
-
-// state + 1: the 1-based states the contract and the driver read, as MATLAB's
-// caller would pass them (a float state is truncated after adding 1).
-py::array oneBased(const Input& state) {
-  if (state.view.kind != contract::Kind::Double) return state.array;
-  py::array_t<double> plus(static_cast<py::ssize_t>(state.view.count));
-  const double* from = state.view.doubles();
-  double* to = plus.mutable_data();
-  for (std::size_t i = 0; i < state.view.count; ++i) to[i] = from[i] + 1.0;
-  return std::move(plus);
-}
-
-py::tuple focbisectCall(py::handle lo, py::handle hi, py::handle held, py::handle Cnext, py::handle grid,
-                        py::handle state, py::handle P, py::handle cash, double beta, double r, double sigma,
-                        unsigned threads) {
-  Inputs in("focbisect");
-  in.add(lo, Layout::Row, "lo");
-  in.add(hi, Layout::Row, "hi");
-  in.add(held, Layout::Row, "held", Booleans::AsLogical);
-  in.add(Cnext, Layout::Columns, "Cnext");
-  in.add(grid, Layout::Row, "grid");
-  in.add(state, Layout::Row, "state");
-  in.add(P, Layout::Columns, "P");
-  in.add(cash, Layout::Row, "cash");
-  // ns and m are Cnext's shape: what MATLAB's caller passes as par(1) and par(2).
-  const Input& table = in.in[focbisect::IN_CNEXT];
-  if (table.shape.size() != 2)
-    pyhost::raise("focbisect", contract::refuse(contract::Reason::Size,
-                                                "Cnext (argument 4) has %zu dimensions; expected a 2-D array of shape "
-                                                "(ns, m): rows are income states, columns grid points.",
-                                                table.shape.size()));
-  py::array_t<double> par(focbisect::PAR_COUNT);
-  double* p = par.mutable_data();
-  p[focbisect::PAR_NS] = static_cast<double>(table.shape[0]);
-  p[focbisect::PAR_M] = static_cast<double>(table.shape[1]);
-  p[focbisect::PAR_BETA] = beta;
-  p[focbisect::PAR_R] = r;
-  p[focbisect::PAR_SIGMA] = sigma;
-  in.add(par, Layout::Row, "par");
-  // The contract reads 1-based states; the refusal of a bad one is said in 0-based terms.
-  Input& states = in.in[focbisect::IN_STATE];
-  const Input given = states;
-  states.array = oneBased(given);
-  if (given.view.kind == contract::Kind::Double && given.view.count > 0) states.view.data = states.array.data();
-
-  focbisect::Call call;
-  contract::Refusal refused = focbisect::check(focbisect::IN_COUNT, focbisect::OUT_COUNT, in.views(), call);
-  if (refused.reason == contract::Reason::Value && refused.message.rfind("state (argument 6)", 0) == 0) {
-    const double* s = states.view.doubles();
-    const int ns = static_cast<int>(table.shape[0]);
-    for (std::size_t i = 0; i < call.held.size(); ++i) {
-      if (call.held[i] != 0 || (s[i] >= 1.0 && s[i] < ns + 1.0)) continue;
-      refused = contract::refuse(contract::Reason::Value, "state (argument 6) of agent %zu is %s; expected 0 .. %d.",
-                                 i, contract::shown(given.view.doubles()[i]).c_str(), ns - 1);
-      break;
+void warnNoStart(const std::vector<char>& noStart, bool oneProfile) {
+  PyObject* category = pyhost::classes().noStart;
+  std::size_t given = 0, further = 0;
+  for (std::size_t j = 0; j < noStart.size(); ++j) {
+    if (noStart[j] == 0) continue;
+    if (given == kNoStartNotices) {
+      ++further;
+      continue;
     }
+    ++given;
+    char text[256];
+    if (oneProfile)
+      std::snprintf(text, sizeof text,
+                    "No start of the profile is accepted; A and C hold the pass of the start tried last, k.");
+    else
+      std::snprintf(text, sizeof text,
+                    "No start of profile %zu is accepted; A[:, %zu] and C[:, %zu] hold the pass of the start tried "
+                    "last, k[%zu].",
+                    j, j, j, j);
+    pyhost::warn(category, "ringpath", "noStart", text);
   }
-  in.raiseIf(refused);
+  if (further > 0) {
+    char text[512];
+    // A column has no accepted start exactly when its last assets fail the
+    // rule every accepted pass meets (ringpath::acceptedEnd).
+    std::snprintf(text, sizeof text,
+                  "%zu further %s no accepted start (%zu in all); they are those with "
+                  "~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0)).",
+                  further, further == 1 ? "profile has" : "profiles have", given + further);
+    pyhost::warn(category, "ringpath", "noStart", text);
+  }
+}
 
-  const py::ssize_t n = static_cast<py::ssize_t>(call.agents.n);
-  py::array_t<double> c(n), resid(n);
-  if (n > 0) {
-    focbisect::Results out;
-    out.c = c.mutable_data();
-    out.resid = resid.mutable_data();
-    pyhost::run("focbisect", [&](common::Stop& stop) {
-      const focbisect::Solver solver(call.economy);
-      return solver.run(call.agents, out, stop, threads);
+py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py::handle sigmaObj, py::handle threadsObj) {
+  const char* plugin = "ringpath";
+  return pyhost::guarded(plugin, [&]() -> py::object {
+    Input Y, R, beta, sigma;
+    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes);
+    pyhost::read(R, Robj, Role::Number, Layout::Elements, plugin, "R");
+    pyhost::read(beta, betaObj, Role::Number, Layout::Elements, plugin, "beta");
+    pyhost::read(sigma, sigmaObj, Role::Number, Layout::Elements, plugin, "sigma");
+    const unsigned threads = pyhost::threadCount(threadsObj, plugin);
+    ringpath::Call call;
+    raiseIf(plugin, ringpath::check(ringpath::Request{Y.view, R.view, beta.view, sigma.view}, pyhost::words(), call),
+            {&Y, &R, &beta, &sigma}, {"Y", "R", "beta", "sigma"});
+
+    const std::size_t n = static_cast<std::size_t>(call.Y.n), p = call.Y.p;
+    const bool oneProfile = Y.view.rank < 2;  // a 1-D (or 0-d) Y: 1-D results and a Python int k
+    const py::ssize_t shapeA[2] = {static_cast<py::ssize_t>(n + 1), static_cast<py::ssize_t>(p)};
+    const py::ssize_t shapeC[2] = {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(p)};
+    const py::ssize_t shapeK[1] = {static_cast<py::ssize_t>(p)};
+    const int nd = oneProfile ? 1 : 2;
+    py::array A = pyhost::newArray(plugin, pyhost::kFloat64, nd, shapeA, true);
+    py::array C = pyhost::newArray(plugin, pyhost::kFloat64, nd, shapeC, true);
+    py::array k;
+    std::int64_t kOne = 0;
+    if (!oneProfile) k = pyhost::newArray(plugin, pyhost::kInt64, 1, shapeK, false);
+
+    std::vector<char> noStart(p, 0);
+    if (p > 0) {
+      ringpath::Paths out;
+      out.A = pyhost::doubles(A);
+      out.C = pyhost::doubles(C);
+      out.index.zeroBased = oneProfile ? &kOne : pyhost::int64s(k);
+      out.noStart = noStart.data();
+      pyhost::run(plugin, work(n, n, p), [&](common::Stop& stop) {
+        const ringpath::Solver solver(call.Y.n, call.par);
+        return solver.run(call.Y, out, stop, threads);
+      });
+    }
+    if (call.rowOfProfiles)
+      pyhost::warn(pyhost::classes().rowVector, plugin, "rowVector", common::rowOfProfilesWarning(pyhost::words()));
+    warnNoStart(noStart, oneProfile);
+    if (oneProfile) return py::make_tuple(A, C, py::int_(kOne));
+    return py::make_tuple(A, C, k);
+  });
+}
+
+py::object ringsmoothCall(py::handle Yobj, py::handle Robj, py::handle threadsObj) {
+  const char* plugin = "ringsmooth";
+  return pyhost::guarded(plugin, [&]() -> py::object {
+    Input Y, R;
+    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes);
+    pyhost::read(R, Robj, Role::Number, Layout::Elements, plugin, "R");
+    const unsigned threads = pyhost::threadCount(threadsObj, plugin);
+    ringsmooth::Call call;
+    raiseIf(plugin, ringsmooth::check(ringsmooth::Request{Y.view, R.view}, pyhost::words(), call), {&Y, &R},
+            {"Y", "R"});
+
+    const std::size_t n = static_cast<std::size_t>(call.Y.n), p = call.Y.p;
+    const bool oneProfile = Y.view.rank < 2;
+    const py::ssize_t shapeA[2] = {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(p)};
+    const py::ssize_t shapeP[1] = {static_cast<py::ssize_t>(p)};
+    py::array A = pyhost::newArray(plugin, pyhost::kFloat64, oneProfile ? 1 : 2, shapeA, true);
+    py::array k, v;
+    std::int64_t kOne = 0;
+    double vOne = 0.0;
+    if (!oneProfile) {
+      k = pyhost::newArray(plugin, pyhost::kInt64, 1, shapeP, false);
+      v = pyhost::newArray(plugin, pyhost::kFloat64, 1, shapeP, false);
+    }
+    if (p > 0) {
+      ringsmooth::Results out;
+      out.A = pyhost::doubles(A);
+      out.index.zeroBased = oneProfile ? &kOne : pyhost::int64s(k);
+      out.v = oneProfile ? &vOne : pyhost::doubles(v);
+      pyhost::run(plugin, work(n, p, 8), [&](common::Stop& stop) {
+        const ringsmooth::Smoother smoother(call.Y.n, call.R);
+        return smoother.run(call.Y, out, stop, threads);
+      });
+    }
+    if (call.rowOfProfiles)
+      pyhost::warn(pyhost::classes().rowVector, plugin, "rowVector", common::rowOfProfilesWarning(pyhost::words()));
+    if (oneProfile) return py::make_tuple(A, py::int_(kOne), py::float_(vOne));
+    return py::make_tuple(A, k, v);
+  });
+}
+
+py::object gridbracketCall(py::handle xObj, py::handle gridObj, py::handle threadsObj) {
+  const char* plugin = "gridbracket";
+  return pyhost::guarded(plugin, [&]() -> py::object {
+    Input x, grid;
+    pyhost::read(x, xObj, Role::Doubles, Layout::Elements, plugin, "x");
+    pyhost::read(grid, gridObj, Role::Doubles, Layout::Elements, plugin, "grid");
+    const unsigned threads = pyhost::threadCount(threadsObj, plugin);
+    gridbracket::Call call;
+    raiseIf(plugin, gridbracket::check(gridbracket::Request{x.view, grid.view}, pyhost::words(), call), {&x, &grid},
+            {"x", "grid"});
+
+    // Results of x's own shape, in its C order (the order x was read in); a
+    // 0-d x gives Python numbers.
+    const bool scalar = x.view.rank == 0;
+    py::array idx, w;
+    std::int64_t idxOne = 0;
+    double wOne = 0.0;
+    gridbracket::Brackets out;
+    if (scalar) {
+      out.index.zeroBased = &idxOne;
+      out.w = &wOne;
+    } else {
+      py::ssize_t shape[pyhost::kMaxRank];
+      for (std::size_t d = 0; d < x.view.rank; ++d) shape[d] = static_cast<py::ssize_t>(x.extents[d]);
+      const int nd = static_cast<int>(x.view.rank);
+      idx = pyhost::newArray(plugin, pyhost::kInt64, nd, shape, false);
+      w = pyhost::newArray(plugin, pyhost::kFloat64, nd, shape, false);
+      out.index.zeroBased = pyhost::int64s(idx);
+      out.w = pyhost::doubles(w);
+    }
+    // An unordered grid is scanned point by point: up to m points a query.
+    pyhost::run(plugin, work(call.x.n, static_cast<std::size_t>(call.grid.m)), [&](common::Stop& stop) {
+      return gridbracket::run(call.x, call.grid, out, stop, threads);
     });
-  }
-  return py::make_tuple(c, resid, py::list());
+    if (scalar) return py::make_tuple(py::int_(idxOne), py::float_(wOne));
+    return py::make_tuple(idx, w);
+  });
+}
+
+py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj, py::handle CnextObj,
+                         py::handle gridObj, py::handle stateObj, py::handle PObj, py::handle cashObj,
+                         py::handle betaObj, py::handle rObj, py::handle sigmaObj, py::handle threadsObj) {
+  const char* plugin = "focbisect";
+  return pyhost::guarded(plugin, [&]() -> py::object {
+    using namespace focbisect;
+    pyhost::Input lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma;
+    pyhost::read(lo, loObj, Role::Doubles, Layout::Elements, plugin, "lo");
+    pyhost::read(hi, hiObj, Role::Doubles, Layout::Elements, plugin, "hi");
+    pyhost::read(held, heldObj, Role::Flags, Layout::Elements, plugin, "held");
+    pyhost::read(Cnext, CnextObj, Role::Doubles, Layout::Columns, plugin, "Cnext", 2, "(ns, m)");
+    pyhost::read(grid, gridObj, Role::Doubles, Layout::Elements, plugin, "grid");
+    pyhost::read(state, stateObj, Role::Doubles, Layout::Elements, plugin, "state");
+    pyhost::read(P, PObj, Role::Doubles, Layout::Columns, plugin, "P", 2, "(ns, ns)");
+    pyhost::read(cash, cashObj, Role::Doubles, Layout::Elements, plugin, "cash");
+    pyhost::read(beta, betaObj, Role::Number, Layout::Elements, plugin, "beta");
+    pyhost::read(r, rObj, Role::Number, Layout::Elements, plugin, "r");
+    pyhost::read(sigma, sigmaObj, Role::Number, Layout::Elements, plugin, "sigma");
+    const unsigned threads = pyhost::threadCount(threadsObj, plugin);
+    // The economy's numbers come by keyword, after the arrays.
+    int slot = IN_ARRAYS;
+    for (const auto& number : {std::make_pair(&beta, "beta"), std::make_pair(&r, "r"), std::make_pair(&sigma, "sigma")}) {
+      if (auto refused = contract::requireScalar(number.first->view, number.second, slot++, pyhost::words()))
+        pyhost::raise(plugin, refused);
+    }
+
+    Request request{lo.view, hi.view, held.view, Cnext.view, grid.view, state.view, P.view, cash.view};
+    // ns is P's side when P is square, else Cnext's rows; m is the grid's
+    // size. So a Cnext of shape (m, ns) is seen to be transposed, and a P of
+    // the wrong shape is what the refusal names.
+    const bool squareP = P.view.rank == 2 && P.view.rows == P.view.cols;
+    const bool useCnext = !squareP && Cnext.view.rank == 2;
+    request.ns = useCnext ? Cnext.view.rows : P.view.rows;
+    request.nsFrom = useCnext ? "Cnext.shape[0]" : "P.shape[0]";
+    request.m = grid.view.count;
+    request.mFrom = "grid.size";
+    request.sizesFrom = useCnext ? "Cnext.shape[0] and grid.size" : "P.shape[0] and grid.size";
+    request.CnextAsVector = false;
+    request.beta = beta.view.doubles()[0];
+    request.r = r.view.doubles()[0];
+    request.sigma = sigma.view.doubles()[0];
+
+    Call call;
+    raiseIf(plugin, check(request, pyhost::words(), call), {&lo, &hi, &Cnext, &grid, &state, &P, &cash, &beta, &r, &sigma},
+            {"lo", "hi", "Cnext", "grid", "state", "P", "cash", "beta", "r", "sigma"});
+
+    const py::ssize_t shape[1] = {static_cast<py::ssize_t>(call.agents.n)};
+    py::array c = pyhost::newArray(plugin, pyhost::kFloat64, 1, shape, false);
+    py::array resid = pyhost::newArray(plugin, pyhost::kFloat64, 1, shape, false);
+    if (call.agents.n > 0) {
+      Results out;
+      out.c = pyhost::doubles(c);
+      out.resid = pyhost::doubles(resid);
+      // Up to 100 steps an agent, each over the states and (unordered grid) the grid points.
+      pyhost::run(plugin, work(call.agents.n, 100, static_cast<std::size_t>(call.economy.ns + call.economy.m)),
+                  [&](common::Stop& stop) {
+        const Solver solver(call.economy);
+        return solver.run(call.agents, out, stop, threads);
+      });
+    }
+    return py::make_tuple(c, resid);
+  });
 }
 
 }  // namespace
@@ -221,6 +285,7 @@ py::tuple focbisectCall(py::handle lo, py::handle hi, py::handle held, py::handl
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled core of ringtools; call the functions of the ringtools package instead.";
   pyhost::mainThread() = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  pyhost::registerClasses();
   m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"),
         py::arg("threads"));
   m.def("ringsmooth", &ringsmoothCall, py::arg("Y"), py::arg("R"), py::arg("threads"));

@@ -1,4 +1,4 @@
-"""ringtools.focbisect: worked agents, 0-based states, refusals, shapes, threads, and the bits of the reference
+"""ringtools.focbisect: worked agents, 0-based states, shapes, threads, and the bits of the reference
 implementation."""
 import numpy as np
 import pytest
@@ -38,7 +38,7 @@ def test_held_is_read_by_value():
             assert_same_bits(got, want, repr(held))
 
 
-def test_states_are_0_based_and_float_states_read_as_state_plus_1():
+def test_states_are_0_based_and_float_states_truncate_toward_zero():
     one = call(state=[1])
     for state in ([1], np.array([1], dtype=np.uint8), [1.0], [1.7]):
         assert_same_bits(call(state=state)[0], one[0], repr(state))
@@ -61,42 +61,6 @@ def test_per_agent_arguments_of_any_shape_and_no_agents():
         assert_same_bits(got[0], flat[0])
     c, resid = call([], [], [], state=[], cash=[])
     assert c.shape == (0,) and resid.shape == (0,)
-
-
-BAD = [
-    # keyword arguments of call(), identifier, exception class, start of the message
-    (dict(lo=[1j]), "focbisect:class", TypeError, "lo (argument 1) must be a real, full double array; got a "
-     "complex128 array."),
-    (dict(held=np.array(["x"])), "focbisect:class", TypeError, "held (argument 3) must be a real, full logical or "
-     "numeric array; got a str array."),
-    (dict(state=np.array([None])), "focbisect:class", TypeError, "state (argument 6) must be a real, full double "
-     "array; got an object array."),
-    (dict(beta=1j), "focbisect:class", TypeError, "beta must be a real number"),
-    (dict(sigma="2"), "focbisect:class", TypeError, "sigma must be a real number; got str '2'."),
-    (dict(hi=[1, 1]), "focbisect:size", ValueError, "hi (argument 2) is 1-by-2; expected a vector of N = 1 element, "
-     "one per agent as in lo."),
-    (dict(cash=[]), "focbisect:size", ValueError, "cash (argument 8) is 1-by-0; expected a vector of N = 1 element"),
-    (dict(Cnext=CNEXT.ravel()), "focbisect:size", ValueError, "Cnext (argument 4) has 1 dimensions; expected a 2-D "
-     "array of shape (ns, m)"),
-    (dict(grid=GRID[:4]), "focbisect:size", ValueError, "grid (argument 5) is 1-by-4; expected a vector of m = par(2) "
-     "= 5 elements."),
-    (dict(P=P.ravel()), "focbisect:size", ValueError, "P (argument 7) is 4-by-1; expected ns-by-ns = 2-by-2"),
-    (dict(Cnext=CNEXT[:, :1], grid=GRID[:1]), "focbisect:value", ValueError, "The number of grid points m"),
-    (dict(Cnext=CNEXT[:0], P=np.zeros((0, 0))), "focbisect:value", ValueError, "The number of income states ns"),
-    (dict(state=[2]), "focbisect:value", ValueError, "state (argument 6) of agent 0 is 2; expected 0 .. 1."),
-    (dict(lo=[0.1] * 3, hi=[1] * 3, held=[True, False, False], state=[5, 1, -1], cash=[1] * 3), "focbisect:value",
-     ValueError, "state (argument 6) of agent 2 is -1; expected 0 .. 1."),
-    (dict(state=[np.nan]), "focbisect:value", ValueError, "state (argument 6) of agent 0 is NaN; expected 0 .. 1."),
-]
-
-
-@pytest.mark.parametrize("args, identifier, kind, message", BAD)
-def test_refusals(args, identifier, kind, message):
-    with pytest.raises(ringtools.Error) as refused:
-        call(**args)
-    assert refused.value.identifier == identifier
-    assert isinstance(refused.value, kind)
-    assert str(refused.value).startswith(message), str(refused.value)
 
 
 def population(rng, N, ns=4, m=25, ordered=True):

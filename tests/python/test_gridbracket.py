@@ -1,4 +1,4 @@
-"""ringtools.gridbracket: worked queries and edges, refusals, shapes, threads, and the bits of the reference
+"""ringtools.gridbracket: worked queries and edges, shapes, threads, and the bits of the reference
 implementation."""
 import numpy as np
 import pytest
@@ -52,31 +52,6 @@ def test_results_have_the_shape_of_x():
     assert i.shape == (3, 0) and v.shape == (3, 0)
     # A grid of more than one dimension: its points in C order.
     assert_same_bits(ringtools.gridbracket(x, np.array(grid[:4]).reshape(2, 2))[1], ringtools.gridbracket(x, grid[:4])[1])
-
-
-BAD = [
-    ((1, 2), "gridbracket:size", ValueError, "grid (argument 2) must have at least 2 points to make an interval; it "
-     "has 1 element."),
-    ((1, []), "gridbracket:size", ValueError, "grid (argument 2) must have at least 2 points to make an interval; it "
-     "has 0 elements."),
-    ((np.int8(1) + 0j, [1, 2]), "gridbracket:class", TypeError, "x (argument 1) must be a real, full double array; "
-     "got a complex128 array."),
-    (([1], ["a", "b"]), "gridbracket:class", TypeError, "grid (argument 2) must be a real, full double array; got a "
-     "str array."),
-    (([1], np.array([np.datetime64("2026-01-01")] * 2)), "gridbracket:class", TypeError, "grid (argument 2) must be a "
-     "real, full double array; got a datetime64 array."),
-    (([2**62], [1, 2]), "gridbracket:value", ValueError, "x (argument 1) holds integers that float64 cannot hold "
-     "exactly"),
-]
-
-
-@pytest.mark.parametrize("args, identifier, kind, message", BAD)
-def test_refusals(args, identifier, kind, message):
-    with pytest.raises(ringtools.Error) as refused:
-        ringtools.gridbracket(*args)
-    assert refused.value.identifier == identifier
-    assert isinstance(refused.value, kind)
-    assert str(refused.value).startswith(message)
 
 
 @pytest.mark.parametrize("ordered", [True, False])

@@ -114,24 +114,81 @@ def address_space():
             if line.startswith("VmSize:"):
                 return int(line.split()[1]) * 1024
 
-Y = np.ones(10**7)
-# Room for the call's own results (A and C, 160 MB) but not for its scratch
-# (among the rest, a working copy of a pass: another 160 MB).
-room = address_space() + (300 << 20)
+N = 10**7
+arguments, call, headroom = {
+    # Room for the call's own results (A and C, 160 MB) but not for its scratch (among the rest, a working copy
+    # of a pass: another 160 MB).
+    "scratch": (lambda: [np.ones(N)], lambda Y: ringtools.ringpath(Y, 1.01, 0.95, 2.0), 300),
+    # No room for the results (A, 80 MB).
+    "results": (lambda: [np.ones(N)], lambda Y: ringtools.ringsmooth(Y, 1.05), 40),
+    # No room for the check's copy of the held flags and states (50 MB).
+    "check": (lambda: [np.ones(N)] * 2 + [np.zeros(N, bool), np.ones((1, 2)), np.arange(2.0), np.zeros(N),
+                       np.ones((1, 1)), np.ones(N)],
+              lambda *a: ringtools.focbisect(*a, beta=0.9, r=0.01, sigma=2), 20),
+}[sys.argv[1]]
+given = arguments()
+room = address_space() + (headroom << 20)
 resource.setrlimit(resource.RLIMIT_AS, (room, room))
 try:
-    ringtools.ringpath(Y, 1.01, 0.95, 2.0)
+    call(*given)
 except ringtools.OutOfMemoryError as e:
     print(e.identifier, "|", e)
 """
 
 
-def test_a_call_without_memory_for_its_scratch_raises_out_of_memory():
-    """Under an address-space limit (in a child process) a call whose scratch cannot be allocated ends with
-    OutOfMemoryError at once, instead of taking the interpreter down."""
+@pytest.mark.parametrize("what, plugin", [("scratch", "ringpath"), ("results", "ringsmooth"), ("check", "focbisect")])
+def test_a_call_without_memory_raises_out_of_memory(what, plugin):
+    """Under an address-space limit (in a child process) a call whose scratch, results or checked copies cannot be
+    allocated ends with OutOfMemoryError at once, instead of taking the interpreter down."""
     import subprocess
     import sys
-    child = subprocess.run([sys.executable, "-c", _OUT_OF_MEMORY_CHILD], capture_output=True, text=True, timeout=120)
+    child = subprocess.run([sys.executable, "-c", _OUT_OF_MEMORY_CHILD, what], capture_output=True, text=True,
+                           timeout=120)
     assert child.returncode == 0, child.stderr
-    assert child.stdout.strip() == ("ringpath:outOfMemory | "
+    assert child.stdout.strip() == (f"{plugin}:outOfMemory | "
                                     "Out of memory: the call could not allocate its results or scratch.")
+
+
+def test_threads_beyond_the_cores_are_one_per_core():
+    Y = long_profiles(8)
+    expected = ringtools.ringpath(Y, 1.03, 0.95, 1.5)
+    for threads in (10**6, 2**31, 2**80, np.int64(3)):
+        for got, want in zip(ringtools.ringpath(Y, 1.03, 0.95, 1.5, threads=threads), expected):
+            assert_same_bits(got, want, f"threads={threads!r}")
+
+
+@pytest.mark.parametrize("make", [
+    # A C-ordered array copied to column order, and 64-bit integers scanned for values float64 rounds.
+    lambda: np.ones((4096, 8192), dtype=np.int8),
+    lambda: np.ones((4096, 4096), dtype=np.int64),
+])
+def test_ctrl_c_ends_the_conversion_of_a_large_input(make):
+    """Converting tens of millions of elements takes long enough to be interrupted: SIGINT 10 ms into the call
+    ends it with KeyboardInterrupt (R is refused, so no driver ever runs: without the polls during the conversion
+    the call would end by the refusal)."""
+    import signal
+    Y = make()
+    previous = signal.signal(signal.SIGALRM, lambda *_: _thread.interrupt_main())
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.01)
+        with pytest.raises(KeyboardInterrupt) as interrupted:
+            ringtools.ringpath(Y, [], 0.95, 1.5)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert interrupted.value.__notes__ == ["Interrupted (Ctrl-C); no result was assigned."]
+
+
+def test_zero_dimensional_and_python_numbers():
+    # A 0-d Y is one profile of one period; Python and NumPy numbers are the same scalars.
+    assert ringtools.ringpath(np.array(3.5), 1.05, 0.9, 2)[2] == 0
+    for R in (1.05, np.float64(1.05), np.float32(1.05), np.array([[1.05]]), [1.05]):
+        want = np.float64(np.float32(1.05)) if isinstance(R, np.float32) else 1.05
+        assert_same_bits(ringtools.ringsmooth([1, 0, 2], R)[0], ringtools.ringsmooth([1, 0, 2], want)[0], repr(R))
+    # Byte-swapped and unaligned arrays are read by value.
+    x = np.linspace(-1, 3, 9)
+    swapped = x.astype(">f8")
+    unaligned = np.frombuffer(b"\0" + x.tobytes(), dtype=np.float64, offset=1)
+    for shaped in (swapped, unaligned, x.astype(np.float16), x.astype(">i4")):
+        assert_same_bits(ringtools.gridbracket(shaped, [0, 1, 2])[1],
+                         ringtools.gridbracket(shaped.astype(np.float64), [0, 1, 2])[1], str(shaped.dtype))

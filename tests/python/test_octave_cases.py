@@ -17,8 +17,16 @@ def check_ringpath(c):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         A, C, k = ringtools.ringpath(c["Y"], scalar(c["R"]), scalar(c["beta"]), scalar(c["sigma"]))
-    return {"A": A, "C": C, "k": (k + 1.0)[None, :],
-            "notices": [[sum(w.category is ringtools.NoStartWarning for w in caught)]]}
+    return {"A": A, "C": C, "k": (k + 1.0)[None, :], "notices": [[profiles_without_start(caught)]]}
+
+
+def profiles_without_start(caught):
+    """How many profiles the NoStartWarnings of a call name: one each, then one for all the rest ("(N in all)")."""
+    notices = [str(w.message) for w in caught if w.category is ringtools.NoStartWarning]
+    for text in notices:
+        if " in all)" in text:
+            return int(text.split(" in all)")[0].rsplit("(", 1)[1])
+    return len(notices)
 
 
 def check_ringsmooth(c):

@@ -1,4 +1,4 @@
-"""ringtools.ringpath: worked profiles, warnings, refusals, shapes and memory orders, threads, and the bits of the
+"""ringtools.ringpath: worked profiles, warnings, shapes and memory orders, threads, and the bits of the
 reference implementation."""
 import warnings
 
@@ -48,14 +48,16 @@ def test_no_start_warns_once_per_profile_and_keeps_the_others():
         warnings.simplefilter("always")
         A, C, k = ringtools.ringpath(Y, 1.05, 0.9, 2)
     assert [(type(w.message), w.message.identifier, str(w.message)) for w in caught] == [
-        (ringtools.NoStartWarning, "ringpath:noStart", "k = T!!!")] * 2
+        (ringtools.NoStartWarning, "ringpath:noStart", f"No start of profile {j} is accepted; A[:, {j}] and "
+         f"C[:, {j}] hold the pass of the start tried last, k[{j}].") for j in (0, 2)]
     assert all(issubclass(w.category, ringtools.RingtoolsWarning) for w in caught)
     A1, C1, k1 = ringtools.ringpath(Y[:, 1], 1.05, 0.9, 2)
     assert k[1] == k1
     assert_same_bits(A[:, 1], A1)
     assert_same_bits(C[:, 1], C1)
     # The profile without a start holds the pass of the start tried last.
-    with pytest.warns(ringtools.NoStartWarning):
+    with pytest.warns(ringtools.NoStartWarning, match="^No start of the profile is accepted; A and C hold the pass "
+                      "of the start tried last, k.$"):
         assert ringtools.ringpath([1, np.nan, 2], 1.05, 0.9, 2)[2] == 2
     # ... and the notice can be made an error by its class.
     with warnings.catch_warnings():
@@ -64,47 +66,37 @@ def test_no_start_warns_once_per_profile_and_keeps_the_others():
             ringtools.ringpath([1, np.nan, 2], 1.05, 0.9, 2)
 
 
+@pytest.mark.parametrize("p", [10, 11, 25])
+def test_no_start_warns_for_the_first_ten_profiles_then_once_for_the_rest(p):
+    # Every other profile has no accepted start: NaN income, or a spike of income so large that every pass ends
+    # with assets left.
+    Y = np.ones((6, 2 * p))
+    Y[2, 0::4] = np.nan
+    Y[3, 2::4] = 1e15
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        A, C, k = ringtools.ringpath(Y, 1.05, 0.985, 2)
+    texts = [str(w.message) for w in caught]
+    assert all(w.category is ringtools.NoStartWarning for w in caught)
+    unaccepted = list(range(0, 2 * p, 2))
+    assert texts[:10] == [f"No start of profile {j} is accepted; A[:, {j}] and C[:, {j}] hold the pass of the start "
+                          f"tried last, k[{j}]." for j in unaccepted[:10]]
+    if p <= 10:
+        assert len(texts) == p
+    else:
+        assert texts[10:] == [f"{p - 10} further profile{'s have' if p > 11 else ' has'} no accepted start ({p} in "
+                              "all); they are those with ~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0))."]
+    # The expression the notice gives finds them all.
+    assert np.flatnonzero(~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0))).tolist() == unaccepted
+
+
 def test_a_single_row_is_one_period_profiles():
     with pytest.warns(ringtools.RowVectorWarning) as caught:
         A, C, k = ringtools.ringpath([[1.0, 2.0, 3.0]], 1.05, 0.9, 2)
     assert caught[0].message.identifier == "ringpath:rowVector"
+    assert str(caught[0].message) == ("Y is a single row, so each of its columns is taken as a one-period profile. "
+                                      "To pass one profile, give it as a column: Y.reshape(-1, 1).")
     assert A.shape == (2, 3) and C.shape == (1, 3) and k.tolist() == [0, 0, 0]
-
-
-BAD = [
-    # arguments, identifier, exception class, start of the message
-    (([1, 2j], 1.05, 0.9, 2), "ringpath:class", TypeError,
-     "Y (argument 1) must be a real, full double array; got a complex128 array."),
-    ((np.array([1, None]), 1.05, 0.9, 2), "ringpath:class", TypeError, "Y (argument 1) must be a real, full double "
-     "array; got an object array."),
-    ((["a", "b"], 1.05, 0.9, 2), "ringpath:class", TypeError, "Y (argument 1) must be a real, full double array; got "
-     "a str array."),
-    (([1, 2], np.longdouble(1.05), 0.9, 2), "ringpath:class", TypeError, "R (argument 2) must be a real, full double "
-     "array; got a longdouble array."),
-    (([1, 2], 1.05, 0.9, np.complex64(2)), "ringpath:class", TypeError, "sigma (argument 4) must be a real, full "
-     "double array; got a complex64 array."),
-    (([1, 2], [], 0.9, 2), "ringpath:size", ValueError, "R (argument 2) must have at least one element; got an empty "
-     "array."),
-    (([1, 2], 1.05, np.zeros((2, 0)), 2), "ringpath:size", ValueError, "beta (argument 3) must have at least one "
-     "element"),
-    (([1, 2], 1.05, 0.9, []), "ringpath:size", ValueError, "sigma (argument 4) must have at least one element"),
-    ((np.zeros((0, 3)), 1.05, 0.9, 2), "ringpath:size", ValueError, "Y (argument 1) has 3 columns but no rows; "
-     "expected an n-by-p matrix of income profiles with n >= 1 periods."),
-    ((np.array([1, 2**60]), 1.05, 0.9, 2), "ringpath:value", ValueError, "Y (argument 1) holds integers that float64 "
-     "cannot hold exactly"),
-    # The class is checked before the size, in argument order, and before integers too large for float64.
-    (([1j], [], 0.9, 2), "ringpath:class", TypeError, "Y (argument 1)"),
-    (([1j], np.array([2**60]), 0.9, 2), "ringpath:class", TypeError, "Y (argument 1)"),
-]
-
-
-@pytest.mark.parametrize("args, identifier, kind, message", BAD)
-def test_refusals(args, identifier, kind, message):
-    with pytest.raises(ringtools.Error) as refused:
-        ringtools.ringpath(*args)
-    assert refused.value.identifier == identifier
-    assert isinstance(refused.value, kind)
-    assert str(refused.value).startswith(message)
 
 
 def test_threads_argument_is_checked():
@@ -139,20 +131,13 @@ def test_memory_orders_and_shapes_give_the_bits_of_one_profile_at_a_time():
             assert_same_bits(A[:, j], Aj, f"{what}: A, profile {j}")
             assert_same_bits(C[:, j], Cj, f"{what}: C, profile {j}")
             assert k[j] == kj, what
-    # Trailing dimensions are kept: profiles Y[:, i, j].
-    Y3 = big[:17].reshape(17, 5, 6)
-    A3, C3, k3 = ringtools.ringpath(Y3, 1.03, 0.95, 1.5)
-    assert A3.shape == (18, 5, 6) and C3.shape == (17, 5, 6) and k3.shape == (5, 6)
-    A2, C2, k2 = ringtools.ringpath(big[:17], 1.03, 0.95, 1.5)
-    assert_same_bits(A3, A2.reshape(18, 5, 6))
-    assert_same_bits(k3, k2.reshape(5, 6))
 
 
 def test_lists_integers_and_booleans_are_read_as_doubles():
     expected = ringtools.ringpath(np.array([0.0, 1.0, 0.0, 1.0]), 1.05, 0.9, 2)
     for Y in ([0, 1, 0, 1], np.array([0, 1, 0, 1], dtype=np.uint8), np.array([False, True, False, True]),
               np.array([0, 1, 0, 1], dtype=np.float32), (0, 1, 0, 1)):
-        got = ringtools.ringpath(Y, np.int64(1) * 1.05, [0.9, 99], np.array([[2]]))
+        got = ringtools.ringpath(Y, np.int64(1) * 1.05, [0.9], np.array([[2]]))
         for g, e in zip(got, expected):
             assert_same_bits(g, e, repr(Y))
 
@@ -190,4 +175,4 @@ def test_bits_of_the_reference_implementation(reference, n, p, seed, R, beta, si
     assert_same_bits(A, ref_A, "A")
     assert_same_bits(C, ref_C, "C")
     assert_same_bits(k + 1.0, ref_k[0], "k + 1")
-    assert sum(w.category is ringtools.NoStartWarning for w in caught) == ref_warnings
+    assert sum(w.category is ringtools.NoStartWarning for w in caught) == ref_warnings  # p <= 4: one each

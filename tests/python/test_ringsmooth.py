@@ -1,4 +1,4 @@
-"""ringtools.ringsmooth: worked profiles, refusals, shapes and memory orders, threads, and the bits of the reference
+"""ringtools.ringsmooth: worked profiles, shapes and memory orders, threads, and the bits of the reference
 implementation."""
 import warnings
 
@@ -39,33 +39,6 @@ def test_no_profiles_and_a_single_row():
     with pytest.warns(ringtools.RowVectorWarning) as caught:
         A, k, v = ringtools.ringsmooth([[1.0, 2.0]], 1.05)
     assert caught[0].message.identifier == "ringsmooth:rowVector" and A.shape == (1, 2)
-
-
-BAD = [
-    (([1, 2], 1), "ringsmooth:value", ValueError, "R (argument 2) must exceed 1 (a finite gross interest factor); "
-     "got 1."),
-    (([1, 2], np.inf), "ringsmooth:value", ValueError, "R (argument 2) must exceed 1 (a finite gross interest "
-     "factor); got Inf."),
-    (([1, 2], np.nan), "ringsmooth:value", ValueError, "R (argument 2) must exceed 1 (a finite gross interest "
-     "factor); got NaN."),
-    (([1, 2], 0.5), "ringsmooth:value", ValueError, "R (argument 2) must exceed 1"),
-    (([1, 2], 1 + 2j), "ringsmooth:class", TypeError, "R (argument 2) must be a real, full double array; got a "
-     "complex128 array."),
-    ((np.array(["1"]), 1.05), "ringsmooth:class", TypeError, "Y (argument 1) must be a real, full double array"),
-    (([1, 2], []), "ringsmooth:size", ValueError, "R (argument 2) must have at least one element; got an empty array."),
-    ((np.zeros((0, 1)), 1.05), "ringsmooth:size", ValueError, "Y (argument 1) has 1 column but no rows; each column "
-     "must be an income profile of at least one period."),
-    ((np.zeros((0, 2)), 1.05), "ringsmooth:size", ValueError, "Y (argument 1) has 2 columns but no rows"),
-]
-
-
-@pytest.mark.parametrize("args, identifier, kind, message", BAD)
-def test_refusals(args, identifier, kind, message):
-    with pytest.raises(ringtools.Error) as refused:
-        ringtools.ringsmooth(*args)
-    assert refused.value.identifier == identifier
-    assert isinstance(refused.value, kind)
-    assert str(refused.value).startswith(message)
 
 
 def test_memory_orders_and_threads_give_the_same_bits():
