@@ -77,10 +77,9 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
         The 0-based start period of the pass (the period of row 0 of A and C);
         a Python int for a 1-D Y. MATLAB's k is this plus 1.
 
-    Along each pass ``A[i+1] = R*A[i] + Y[(k+i) % n] - C[i]``.
-
     Notes
     -----
+    - Along each pass ``A[i+1] = R*A[i] + Y[(k+i) % n] - C[i]``.
     - Consumption grows by G = (beta*R)**(1/sigma) per period within each
       segment of the plan; a segment is the longest horizon over which the
       unconstrained plan keeps assets non-negative (tested before its last
@@ -277,11 +276,11 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
         imbalance ``|c**-sigma - right-hand side|`` left after 100
         bisections (NaN when NaN entered it); -1 for a held agent.
 
-    The MATLAB call ``focbisect(lo, hi, held, Cnext, grid, state + 1, P,
-    cash, [ns m beta r sigma])`` gives the same bits.
-
     Notes
     -----
+    - The MATLAB call
+      ``focbisect(lo, hi, held, Cnext, grid, state + 1, P, cash, [ns m beta r sigma])``
+      gives the same bits.
     - Each step takes the midpoint c = (lo + hi)/2; when the right-hand side
       exceeds c**-sigma, c is too high and hi moves to c, otherwise lo does.
       The result is the midpoint of the last step.

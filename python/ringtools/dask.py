@@ -96,9 +96,21 @@ def _core() -> Any:
     return importlib.import_module("ringtools._core")
 
 
-def _give(notices: Sequence[Tuple[str, str, int]]) -> None:
+def _recorded(call: Callable[..., Any], *args: Any) -> Tuple[Any, List[warnings.WarningMessage]]:
+    """call(*args) and the ringtools warnings it gave, held back instead of shown."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always", ringtools.RingtoolsWarning)
+        result = call(*args)
+    mine = [w for w in caught if issubclass(w.category, ringtools.RingtoolsWarning)]
+    for w in caught:  # anything else goes on as it came
+        if not issubclass(w.category, ringtools.RingtoolsWarning):
+            warnings.warn_explicit(w.message, w.category, w.filename, w.lineno)
+    return result, mine
+
+
+def _give(notices: Sequence[warnings.WarningMessage]) -> None:
     """Gives a block's warnings where its caller sees them: to the client of a distributed worker, else here."""
-    notices = [n for n in notices if not n[0].endswith(":rowVector")]  # given by the call, from the shape
+    notices = [n for n in notices if not issubclass(n.category, ringtools.RowVectorWarning)]  # given by the call
     if not notices:
         return
     worker = None
@@ -107,33 +119,33 @@ def _give(notices: Sequence[Tuple[str, str, int]]) -> None:
         worker = get_worker()
     except (ImportError, ValueError):
         pass
-    for identifier, message, times in notices:
-        warning = _errors.warning(identifier, message)
-        for _ in range(times):
-            if worker is None:
-                warnings.warn(warning, stacklevel=2)
-            else:
-                # The payload of distributed.warn, sent without also warning on the worker.
-                worker.log_event("warn", {"message": pickle.dumps(warning), "category": pickle.dumps(type(warning))})
+    for notice in notices:
+        warning = notice.message
+        if worker is None:
+            warnings.warn(warning, stacklevel=2)
+        else:
+            # The payload of distributed.warn, sent without also warning on the worker.
+            worker.log_event("warn", {"message": pickle.dumps(warning), "category": pickle.dumps(type(warning))})
 
 
 def _ringpath_block(Y: np.ndarray, R: Any, beta: Any, sigma: Any, threads: int) -> Block:
-    A, C, k, notices = _core().ringpath(Y, R, beta, sigma, threads)
+    (A, C, k), notices = _recorded(_core().ringpath, Y, R, beta, sigma, threads)
     _give(notices)
-    return A, C, k.reshape(Y.shape[1:])
+    return A, C, np.asarray(k, dtype=np.int64).reshape(Y.shape[1:])
 
 
 def _ringsmooth_block(Y: np.ndarray, R: Any, threads: int) -> Block:
-    A, k, v, notices = _core().ringsmooth(Y, R, threads)
+    (A, k, v), notices = _recorded(_core().ringsmooth, Y, R, threads)
     _give(notices)
-    return A, k.reshape(Y.shape[1:]), v.reshape(Y.shape[1:])
+    return A, np.asarray(k, dtype=np.int64).reshape(Y.shape[1:]), np.asarray(v, dtype=np.float64).reshape(Y.shape[1:])
 
 
 def _focbisect_block(first: int, lo: np.ndarray, hi: np.ndarray, held: np.ndarray, state: np.ndarray,
                      cash: np.ndarray, Cnext: np.ndarray, grid: np.ndarray, P: np.ndarray, beta: float, r: float,
                      sigma: float, threads: int) -> Block:
     try:
-        c, resid, notices = _core().focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads)
+        (c, resid), notices = _recorded(_core().focbisect, lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma,
+                                        threads)
     except _errors.Error as error:
         if first == 0:
             raise
@@ -145,9 +157,9 @@ def _focbisect_block(first: int, lo: np.ndarray, hi: np.ndarray, held: np.ndarra
 
 
 def _gridbracket_block(x: np.ndarray, grid: np.ndarray, threads: int) -> Block:
-    idx, w, notices = _core().gridbracket(x, grid, threads)
+    (idx, w), notices = _recorded(_core().gridbracket, x, grid, threads)
     _give(notices)
-    return idx, w
+    return np.asarray(idx, dtype=np.int64).reshape(x.shape), np.asarray(w, dtype=np.float64).reshape(x.shape)
 
 
 # --------------------------------------------------------------- on the caller
@@ -173,11 +185,9 @@ def _zeros(a: da.Array, shape: Optional[Tuple[int, ...]] = None) -> np.ndarray:
     return np.zeros(a.shape if shape is None else shape, dtype=a.dtype)
 
 
-def _threads(threads: int) -> int:
-    threads = operator.index(threads)
-    if threads < 0 or threads > 2**31:
-        raise ValueError(f"threads must be 0 (one per core) or a positive count; got {threads}")
-    return threads
+def _threads(threads: Any) -> int:
+    # Called after a probe of the local function has refused what it refuses.
+    return operator.index(threads)
 
 
 def _parameter(value: Any) -> Any:
@@ -222,16 +232,16 @@ def _probe_profiles(Y: da.Array) -> np.ndarray:
     return _zeros(Y, (Y.shape[0],) + (1,) * (Y.ndim - 1))
 
 
-def _check_profiles(function: str, Y: da.Array, *args: Any) -> None:
+def _check_profiles(function: str, Y: da.Array, *args: Any, threads: Any) -> None:
     """Raises what the local call would raise for Y (and args); gives its RowVectorWarning, once."""
     # The compiled call itself, which returns its warnings instead of giving them: the stand-in's (a zero
     # profile, say, that a NaN R leaves without a start) are not the call's.
     call = getattr(_core(), function)
-    call(_probe_profiles(Y), *args, 1)
+    _recorded(call, _probe_profiles(Y), *args, threads)
     if Y.ndim >= 2 and Y.shape[0] == 1 and Y.size > 1:
-        for identifier, message, _ in call(np.zeros((1, 2), dtype=Y.dtype), *args, 1)[-1]:
-            if identifier.endswith(":rowVector"):
-                warnings.warn(_errors.warning(identifier, message), stacklevel=3)
+        for notice in _recorded(call, np.zeros((1, 2), dtype=Y.dtype), *args, 1)[1]:
+            if issubclass(notice.category, ringtools.RowVectorWarning):
+                warnings.warn(notice.message, stacklevel=3)
 
 
 def _profile_tasks(Y: da.Array, block_function: str, *args: Any) -> Dict[Tuple[int, ...], Tuple[Any, ...]]:
@@ -248,8 +258,9 @@ def ringpath(Y: Any, R: Any, beta: Any, sigma: Any, *, threads: int = 1) -> Tupl
     profile, where the local call returns an int). threads is per task.
     """
     Y = _profiles(Y)
-    R, beta, sigma, threads = _parameter(R), _parameter(beta), _parameter(sigma), _threads(threads)
-    _check_profiles("ringpath", Y, R, beta, sigma)
+    R, beta, sigma = _parameter(R), _parameter(beta), _parameter(sigma)
+    _check_profiles("ringpath", Y, R, beta, sigma, threads=threads)
+    threads = _threads(threads)
     n, rest = Y.shape[0], Y.chunks[1:]
     return _lazy("ringpath", tokenize(Y, R, beta, sigma, threads),
                  _profile_tasks(Y, "_ringpath_block", R, beta, sigma, threads), [Y],
@@ -264,8 +275,9 @@ def ringsmooth(Y: Any, R: Any, *, threads: int = 1) -> Tuple[da.Array, da.Array,
     (0-d for one profile).
     """
     Y = _profiles(Y)
-    R, threads = _parameter(R), _threads(threads)
-    _check_profiles("ringsmooth", Y, R)
+    R = _parameter(R)
+    _check_profiles("ringsmooth", Y, R, threads=threads)
+    threads = _threads(threads)
     n, rest = Y.shape[0], Y.chunks[1:]
     return _lazy("ringsmooth", tokenize(Y, R, threads), _profile_tasks(Y, "_ringsmooth_block", R, threads), [Y],
                  [("A", ((n,),) + rest, np.float64, True), ("k", rest, np.int64, False),
@@ -293,13 +305,15 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
             raise _errors.SizeError("focbisect:size", f"{name} must have one element per agent, {N} as lo has; "
                                                       f"got {a.size} (shape {a.shape}).")
     economy = {name: _whole(a, name) for name, a in (("Cnext", Cnext), ("grid", grid), ("P", P))}
-    threads = _threads(threads)
-    # Refusals of classes, the economy's shapes and the constants, from one held agent (whose state is not read).
+    # Refusals of classes, the economy's shapes, the constants and threads, from one held agent (whose state is
+    # not read).
     probe = {name: _zeros(a, (min(N, 1),)) for name, a in agents.items()}
     if N:
         probe["held"][0] = 1
     ringtools.focbisect(probe["lo"], probe["hi"], probe["held"], _zeros(economy["Cnext"]), _zeros(economy["grid"]),
-                        probe["state"], _zeros(economy["P"]), probe["cash"], beta=beta, r=r, sigma=sigma)
+                        probe["state"], _zeros(economy["P"]), probe["cash"], beta=beta, r=r, sigma=sigma,
+                        threads=threads)
+    threads = _threads(threads)
     beta, r, sigma = (float(np.asarray(v).reshape(())) for v in (beta, r, sigma))
 
     flat = {name: a.ravel() for name, a in agents.items()}
@@ -323,8 +337,8 @@ def gridbracket(x: Any, grid: Any, *, threads: int = 1) -> Tuple[da.Array, da.Ar
     """
     x = _dask(x, "x")
     grid = _whole(grid, "grid")
+    ringtools.gridbracket(_zeros(x, (min(x.size, 1),)), _zeros(grid), threads=threads)
     threads = _threads(threads)
-    ringtools.gridbracket(_zeros(x, (min(x.size, 1),)), _zeros(grid))
     g = (grid.name,) + (0,) * grid.ndim
     tasks: Dict[Tuple[int, ...], Tuple[Any, ...]] = {index: (_run, "_gridbracket_block", (x.name,) + index, g, threads)
              for index in product(*(range(b) for b in x.numblocks))}

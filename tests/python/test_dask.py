@@ -127,11 +127,6 @@ def _case_ringpath_2d():
     return "ringpath", (da.from_array(Y, chunks=(8, 10)), 1.03, 0.95, 2.0), (Y, 1.03, 0.95, 2.0), {}
 
 
-def _case_ringpath_3d():
-    Y = _incomes(12, 20, 2).reshape(12, 4, 5)
-    return "ringpath", (da.from_array(Y, chunks=(12, 3, 2)), 1.01, 0.97, 1.5), (Y, 1.01, 0.97, 1.5), {}
-
-
 def _case_ringpath_one_profile():
     Y = _incomes(20, 1, 3)[:, 0]
     return "ringpath", (da.from_array(Y, chunks=6), 1.02, 0.9, 2.0), (Y, 1.02, 0.9, 2.0), {}
@@ -171,7 +166,7 @@ def _case_gridbracket_scalar():
     return "gridbracket", (da.from_array(np.float64(2.5)), [1, 2, 3]), (2.5, [1, 2, 3]), {}
 
 
-CASES = [_case_ringpath_2d, _case_ringpath_3d, _case_ringpath_one_profile, _case_ringpath_row, _case_ringsmooth_2d,
+CASES = [_case_ringpath_2d, _case_ringpath_one_profile, _case_ringpath_row, _case_ringsmooth_2d,
          _case_ringsmooth_one_profile, _case_focbisect, _case_gridbracket, _case_gridbracket_scalar]
 
 
@@ -255,6 +250,9 @@ def _refusal_cases():
         "ringpath no periods": ("ringpath", (np.ones((0, 4)), 1.05, 0.9, 2.0), {}),
         "ringpath empty R": ("ringpath", (Y, np.ones(0), 0.9, 2.0), {}),
         "ringpath threads": ("ringpath", (Y, 1.05, 0.9, 2.0), {"threads": -1}),
+        "ringpath threads a bool": ("ringpath", (Y, 1.05, 0.9, 2.0), {"threads": True}),
+        "ringpath Y of three dimensions": ("ringpath", (np.ones((6, 2, 2)), 1.05, 0.9, 2.0), {}),
+        "gridbracket threads": ("gridbracket", (np.ones(5), [1.0, 2.0]), {"threads": -2}),
         "ringsmooth R of 1": ("ringsmooth", (Y, 1.0), {}),
         "ringsmooth string Y": ("ringsmooth", (np.array([["a"]]), 1.05), {}),
         "focbisect hi one short": foc(hi=hi[:-1]),
