@@ -173,7 +173,11 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       L.end[0][k] = a.lo[i];
       L.end[1][k] = a.hi[i];
       L.cash[k] = a.cash[i];
-      L.fromS[k] = e.P + static_cast<int>(a.state[i] - 1.0);
+      // The state was checked to be in 1 .. ns+1 (exclusive) before the
+      // call; it is read once more here, and a caller changing it meanwhile
+      // from another thread gets state 1 rather than a row outside P.
+      const double state = a.state[i];
+      L.fromS[k] = e.P + (state >= 1.0 && state < ns + 1.0 ? static_cast<int>(state - 1.0) : 0);
       L.step[k] = 0;
       L.bound[1][k] = 0;
       L.bound[0][k] = top;

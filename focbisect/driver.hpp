@@ -37,7 +37,7 @@ class Solver {
     lanes.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) lanes.emplace_back(economy_.ns);
     return common::forEachChunk(a.n, kAgentsPerChunk, workers, stop,
-                                [&](unsigned worker, std::size_t begin, std::size_t end) {
+                                [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
                                   return ordered_ ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop)
                                                   : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker],
                                                                         stop);

@@ -61,7 +61,7 @@ inline common::Status run(const Queries& q, const Grid& grid, const Brackets& ou
   const std::size_t grain = chunkQueries(grid.m, halving);
   const std::size_t perThread = std::max(grain, grain * (kWorkPerThread / kChunkWork));
   const unsigned workers = common::workerCount(q.n, perThread, threads);
-  return common::forEachChunk(q.n, grain, workers, stop, [&](unsigned, std::size_t begin, std::size_t end) {
+  return common::forEachChunk(q.n, grain, workers, stop, [&](unsigned, std::size_t begin, std::size_t end) noexcept {
     if (halving)
       bracketOrdered(q.x + begin, end - begin, grid.points, grid.m, out.from(begin));
     else
