@@ -2,6 +2,7 @@
 // Y) the borrowing-limited pass once around the ring that starts with zero
 // assets and ends with (almost) none, and the start period of that pass.
 // The call's contract is in ringpath/contract.hpp, the work in driver.hpp.
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "mex.h"
 #include "ringpath/contract.hpp"
 #include "ringpath/driver.hpp"
+#include "ringpath/notices.hpp"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   host::Mex mex("ringpath", nlhs, plhs, nrhs, prhs);
@@ -32,10 +34,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (status == common::Status::Interrupted) return contract::interrupted();
     if (status == common::Status::OutOfMemory) throw std::bad_alloc();
 
-    // One notice for each profile without an accepted start, in column order.
+    // A notice for each of the first columns without an accepted start, one line for the rest.
     std::size_t unaccepted = 0;
-    for (char flag : noStart) unaccepted += flag != 0;
-    mex.warn("noStart", "k = T!!!", unaccepted);
+    if (!ringpath::countNoStart(noStart.data(), call.cols, &unaccepted, stop)) return contract::interrupted();
+    mex.warn("noStart", ringpath::noStartNotice(), std::min(unaccepted, ringpath::kNoStartNotices));
+    if (unaccepted > ringpath::kNoStartNotices)
+      mex.warn("noStart", ringpath::noStartSummary(unaccepted - ringpath::kNoStartNotices).c_str());
     return {};
   });
 }

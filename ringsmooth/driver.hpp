@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/discount.hpp"
@@ -72,8 +73,9 @@ class Smoother {
     const std::size_t grain = 1 + static_cast<std::size_t>(kChunkWork / work);
     const unsigned workers = common::workerCount(Y.p, grain, threads);
     common::Stop* askInside = work > kAskInsideFrom ? &stop : nullptr;
-    std::vector<double> W(n);
-    if (!common::discountVector(n_, R_, W.data(), &stop)) return common::Status::Interrupted;
+    // Not cleared first: for the longest rings that alone would hold Ctrl-C off.
+    const std::unique_ptr<double[]> W(new double[n]);
+    if (!common::discountVector(n_, R_, W.get(), &stop)) return common::Status::Interrupted;
     // Made here, on the calling thread: a worker never allocates (common/workers.hpp).
     std::vector<std::vector<double>> scratch(out.A == nullptr ? workers : 0, std::vector<double>(n));
     return common::forEachChunk(Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
@@ -83,7 +85,7 @@ class Smoother {
         double* path = out.A != nullptr ? out.A + j * n : scratch[worker].data();
         int kk = 0;
         double best = 0.0;
-        if (!column(Y.Y + j * n, W.data(), path, &kk, &best, askInside)) return false;
+        if (!column(Y.Y + j * n, W.get(), path, &kk, &best, askInside)) return false;
         if (out.k) out.k[j] = kk + 1;
         if (out.zero) out.zero[j] = kk;
         if (out.v) out.v[j] = best;
