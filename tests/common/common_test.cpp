@@ -16,6 +16,17 @@
 #include "common/ordered.hpp"
 #include "common/workers.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RINGTOOLS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RINGTOOLS_UNDER_ASAN 1
+#endif
+#endif
+#ifndef RINGTOOLS_UNDER_ASAN
+#define RINGTOOLS_UNDER_ASAN 0
+#endif
+
 namespace {
 
 TEST(ContractMessages, NumbersArticlesAndPlurals) {
@@ -116,7 +127,9 @@ TEST(GrowingArray, GrowsKeepsItsElementsAndRefusesWithoutThrowing) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(a[static_cast<std::size_t>(i)], i);
   const std::size_t room = a.capacity();
   EXPECT_FALSE(a.reserve(static_cast<std::size_t>(-1) / 4));  // more bytes than size_t counts
-  EXPECT_FALSE(a.reserve(static_cast<std::size_t>(1) << 60));  // more than any address space holds
+#if !RINGTOOLS_UNDER_ASAN  // AddressSanitizer ends the process at such a request instead of failing it
+  EXPECT_FALSE(a.reserve(static_cast<std::size_t>(1) << 50));  // 8 PB: more than any address space holds
+#endif
   EXPECT_EQ(a.capacity(), room);
   EXPECT_EQ(a[999], 999);
   common::GrowingArray<double> b(std::move(a));
