@@ -82,7 +82,8 @@ struct Economy {
         F[left] = spendingFactor(q, left);
         positiveFactors = positiveFactors && std::isfinite(F[left]) && F[left] > 0;
         if (left > kTermCap)
-          fallingBeyondCap = fallingBeyondCap && std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
+          fallingBeyondCap =
+              fallingBeyondCap && std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
       }
     }
     ready = true;

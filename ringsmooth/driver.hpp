@@ -78,7 +78,7 @@ class Smoother {
     if (!common::discountVector(n_, R_, W.get(), &stop)) return common::Status::Interrupted;
     // Made here, on the calling thread: a worker never allocates (common/workers.hpp).
     std::vector<std::vector<double>> scratch(out.A == nullptr ? workers : 0, std::vector<double>(n));
-    return common::forEachChunk(Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
+    auto chunk = [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
       for (std::size_t j = begin; j < end; ++j) {
         // The kernels read the column in place and write its path straight
         // into its column of A.
@@ -91,7 +91,8 @@ class Smoother {
         if (out.v) out.v[j] = best;
       }
       return true;
-    });
+    };
+    return common::forEachChunk(Y.p, grain, workers, stop, chunk);
   }
 
  private:

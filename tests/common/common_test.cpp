@@ -16,15 +16,17 @@
 #include "common/ordered.hpp"
 #include "common/workers.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RINGTOOLS_UNDER_ASAN 1
+// The sanitizers' allocators end the process at a request beyond their limit
+// instead of failing it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RINGTOOLS_SANITIZED_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RINGTOOLS_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define RINGTOOLS_SANITIZED_ALLOCATOR 1
 #endif
 #endif
-#ifndef RINGTOOLS_UNDER_ASAN
-#define RINGTOOLS_UNDER_ASAN 0
+#ifndef RINGTOOLS_SANITIZED_ALLOCATOR
+#define RINGTOOLS_SANITIZED_ALLOCATOR 0
 #endif
 
 namespace {
@@ -93,11 +95,12 @@ TEST(Workers, ChunksCoverEveryItemOnce) {
         std::vector<std::atomic<int>> seen(count);
         std::atomic<bool> badWorker{false};
         common::Stop never;
-        const auto status = common::forEachChunk(count, grain, workers, never, [&](unsigned w, std::size_t b, std::size_t e) noexcept {
+        auto chunk = [&](unsigned w, std::size_t b, std::size_t e) noexcept {
           if (w >= workers || e - b > grain) badWorker = true;
           for (std::size_t i = b; i < e; ++i) ++seen[i];
           return true;
-        });
+        };
+        const auto status = common::forEachChunk(count, grain, workers, never, chunk);
         EXPECT_EQ(status, common::Status::Done);
         EXPECT_FALSE(badWorker);
         for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], 1) << "item " << i;
@@ -109,11 +112,12 @@ TEST(Workers, ChunksCoverEveryItemOnce) {
 TEST(Workers, StopEndsTheRun) {
   common::Stop stop;
   std::atomic<std::size_t> done{0};
-  auto status = common::forEachChunk(1000, 1, common::workerCount(1000, 1, 0), stop, [&](unsigned, std::size_t b, std::size_t) noexcept {
+  auto chunk = [&](unsigned, std::size_t b, std::size_t) noexcept {
     if (b == 10) stop.request();
     ++done;
     return !stop.requested();
-  });
+  };
+  auto status = common::forEachChunk(1000, 1, common::workerCount(1000, 1, 0), stop, chunk);
   EXPECT_EQ(status, common::Status::Interrupted);
   EXPECT_LT(done.load(), 1000u);
 }
@@ -127,7 +131,7 @@ TEST(GrowingArray, GrowsKeepsItsElementsAndRefusesWithoutThrowing) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(a[static_cast<std::size_t>(i)], i);
   const std::size_t room = a.capacity();
   EXPECT_FALSE(a.reserve(static_cast<std::size_t>(-1) / 4));  // more bytes than size_t counts
-#if !RINGTOOLS_UNDER_ASAN  // AddressSanitizer ends the process at such a request instead of failing it
+#if !RINGTOOLS_SANITIZED_ALLOCATOR
   EXPECT_FALSE(a.reserve(static_cast<std::size_t>(1) << 50));  // 8 PB: more than any address space holds
 #endif
   EXPECT_EQ(a.capacity(), room);
