@@ -6,7 +6,8 @@
 // host's error, with identifier "plugin:reason", only after the body's own
 // storage is gone and with every result it created destroyed again, so an
 // ended call leaves nothing behind and assigns nothing. Warnings are queued
-// by the body and given afterwards, on this thread, in order.
+// by the body and given afterwards, on this thread, in order, with a look
+// for Ctrl-C before each.
 #ifndef RINGTOOLS_HOST_MEX_HPP
 #define RINGTOOLS_HOST_MEX_HPP
 
