@@ -3,14 +3,22 @@
 #define RINGTOOLS_COMMON_DISCOUNT_HPP
 
 #include "common/fp.hpp"
+#include "common/interrupt.hpp"
 
 namespace common {
 
-// W[0] = 1, W[i] = W[i-1] / R for i < n (n >= 1).
-inline void discountVector(int n, double R, double* W) {
+// W[0] = 1, W[i] = W[i-1] / R for i < n (n >= 1). With `stop` given it is
+// asked every kPollEvery weights (a ring of 6e7 periods takes a second), and
+// false returned, W unfinished, once it was requested.
+inline bool discountVector(int n, double R, double* W, Stop* stop = nullptr) {
   W[0] = 1.0;
   // Repeated division, not pow: every weight is pinned to the last bit.
-  for (int i = 1; i < n; ++i) W[i] = W[i - 1] / R;
+  for (int from = 1, to = 1; from < n; from = to) {
+    if (stop != nullptr && stop->requested()) return false;
+    to = n - from > kPollEvery ? from + kPollEvery : n;
+    for (int i = from; i < to; ++i) W[i] = W[i - 1] / R;
+  }
+  return true;
 }
 
 // sum of W[i] * X[(s + i) mod n] for i < min(L, cap), added in that order; 0 <= s < n.

@@ -12,6 +12,10 @@
 
 namespace common {
 
+// Elements a loop over an input or a table may go through between two
+// questions to `stop`: some 0.1 ms of simple work, a few ms of pow calls.
+constexpr int kPollEvery = 1 << 14;
+
 // How a driver's run ended.
 enum class Status { Done, Interrupted, OutOfMemory };
 

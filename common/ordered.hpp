@@ -10,12 +10,16 @@
 #include <cmath>
 
 #include "common/fp.hpp"
+#include "common/interrupt.hpp"
 
 namespace common {
 
-// Whether v[0..n-1] is non-decreasing and holds no NaN (one pass, stops early).
-inline bool isOrdered(const double* v, int n) {
+// Whether v[0..n-1] is non-decreasing and holds no NaN (one pass, stops
+// early). With `stop` given it is asked every kPollEvery points, and false
+// returned once it was requested (the caller then ends the call).
+inline bool isOrdered(const double* v, int n, Stop* stop = nullptr) {
   for (int i = 0; i < n; ++i) {
+    if (stop != nullptr && i % kPollEvery == 0 && stop->requested()) return false;
     if (std::isnan(v[i]) || (i > 0 && v[i] < v[i - 1])) return false;
   }
   return true;

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <new>
 
 #include "common/interrupt.hpp"
 
@@ -63,26 +62,23 @@ inline unsigned workerCount(std::size_t count, std::size_t grain, unsigned wante
 
 // Calls body(worker, begin, end) for chunks [begin, end) of at most `grain`
 // items that cover [0, count) once, on `workers` threads (worker 0 is the
-// calling thread; worker w < workers owns whatever scratch the caller gave it).
-// A body writes only its own items, never calls the host, and returns false to
-// end the run early (it saw stop.requested()). Returns Done, Interrupted (the
-// stop was requested) or OutOfMemory (a body threw std::bad_alloc).
+// calling thread; worker w < workers owns whatever scratch the caller gave it,
+// made before the call). A body writes only its own items, never calls the
+// host, never throws (it is declared noexcept: raising an exception on a
+// worker thread can end the process when memory is short, see
+// common/growing.hpp), and returns false to end the run early (it saw
+// stop.requested()). Returns Done or Interrupted (the stop was requested).
 template <class Body>
 Status forEachChunk(std::size_t count, std::size_t grain, unsigned workers, Stop& stop, Body body) {
+  static_assert(noexcept(body(0u, std::size_t{0}, std::size_t{0})), "a chunk's body must be noexcept");
   grain = std::max<std::size_t>(grain, 1);
   std::atomic<std::size_t> next{0};
-  std::atomic<bool> outOfMemory{false};
-  auto work = [&](unsigned worker) {
-    try {
-      for (;;) {
-        if (stop.requested()) return;
-        const std::size_t begin = next.fetch_add(grain, std::memory_order_relaxed);
-        if (begin >= count) return;
-        if (!body(worker, begin, std::min(count, begin + grain))) return;
-      }
-    } catch (const std::bad_alloc&) {
-      outOfMemory.store(true);
-      stop.request();
+  auto work = [&](unsigned worker) noexcept {
+    for (;;) {
+      if (stop.requested()) return;
+      const std::size_t begin = next.fetch_add(grain, std::memory_order_relaxed);
+      if (begin >= count) return;
+      if (!body(worker, begin, std::min(count, begin + grain))) return;
     }
   };
 #if RINGTOOLS_THREADS
@@ -128,7 +124,6 @@ Status forEachChunk(std::size_t count, std::size_t grain, unsigned workers, Stop
   (void)workers;
   work(0);
 #endif
-  if (outOfMemory.load()) return Status::OutOfMemory;
   return stop.wasRequested() ? Status::Interrupted : Status::Done;
 }
 

@@ -23,21 +23,23 @@ constexpr std::size_t kAgentsPerChunk = 128;
 
 class Solver {
  public:
-  explicit Solver(const Economy& e)
-      // The grid's order is looked at once per call: on an ordered grid the
-      // interval is found by halving, with the result the scan gives.
-      : economy_(e), ordered_(common::isOrdered(e.grid, e.m)) {}
+  explicit Solver(const Economy& e) : economy_(e) {}
 
   // Every agent, on `threads` threads (0: one per core; 1 without
   // RINGTOOLS_THREADS whatever is asked).
   common::Status run(const Agents& a, const Results& out, common::Stop& stop, unsigned threads) const {
+    // The grid's order is looked at once per call (polled: a grid may have
+    // 10^8 points): on an ordered grid the interval is found by halving, with
+    // the result the scan gives.
+    const bool ordered = common::isOrdered(economy_.grid, economy_.m, &stop);
+    if (stop.wasRequested()) return common::Status::Interrupted;
     const unsigned workers = common::workerCount(a.n, kAgentsPerChunk, threads);
     std::vector<Lanes> lanes;
     lanes.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) lanes.emplace_back(economy_.ns);
     return common::forEachChunk(a.n, kAgentsPerChunk, workers, stop,
-                                [&](unsigned worker, std::size_t begin, std::size_t end) {
-                                  return ordered_ ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop)
+                                [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
+                                  return ordered ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop)
                                                   : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker],
                                                                         stop);
                                 });
@@ -45,7 +47,6 @@ class Solver {
 
  private:
   Economy economy_;
-  bool ordered_;
 };
 
 }  // namespace focbisect

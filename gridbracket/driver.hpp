@@ -36,8 +36,11 @@ constexpr std::size_t kChunkWork = std::size_t{1} << 16;
 // some tens of microseconds).
 constexpr std::size_t kWorkPerThread = std::size_t{1} << 18;
 
-// How the queries of a call are searched: decided once from the grid.
-inline bool searchesByHalving(const Grid& grid) { return common::isOrdered(grid.points, grid.m); }
+// How the queries of a call are searched: decided once from the grid (with
+// `stop` given, false once it was requested).
+inline bool searchesByHalving(const Grid& grid, common::Stop* stop = nullptr) {
+  return common::isOrdered(grid.points, grid.m, stop);
+}
 
 // Queries per chunk for a grid of m points, searched by halving or by the scan.
 inline std::size_t chunkQueries(int m, bool halving) {
@@ -56,11 +59,12 @@ inline std::size_t chunkQueries(int m, bool halving) {
 inline common::Status run(const Queries& q, const Grid& grid, const Brackets& out, common::Stop& stop,
                           unsigned threads) {
   if (q.n == 0) return common::Status::Done;  // nothing to do: the grid is not read
-  const bool halving = searchesByHalving(grid);
+  const bool halving = searchesByHalving(grid, &stop);
+  if (stop.wasRequested()) return common::Status::Interrupted;
   const std::size_t grain = chunkQueries(grid.m, halving);
   const std::size_t perThread = std::max(grain, grain * (kWorkPerThread / kChunkWork));
   const unsigned workers = common::workerCount(q.n, perThread, threads);
-  return common::forEachChunk(q.n, grain, workers, stop, [&](unsigned, std::size_t begin, std::size_t end) {
+  return common::forEachChunk(q.n, grain, workers, stop, [&](unsigned, std::size_t begin, std::size_t end) noexcept {
     if (halving)
       bracketOrdered(q.x + begin, end - begin, grid.points, grid.m, out.from(begin));
     else

@@ -7,7 +7,8 @@
 // host's error, with identifier "plugin:reason", only after the body's own
 // storage is gone and with every result it created destroyed again, so an
 // ended call leaves nothing behind and assigns nothing. Warnings are queued
-// by the body and given afterwards, on this thread, in order.
+// by the body and given afterwards, on this thread, in order, with a look
+// for Ctrl-C before each.
 #ifndef RINGTOOLS_HOST_MEX_HPP
 #define RINGTOOLS_HOST_MEX_HPP
 
@@ -15,7 +16,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -128,20 +129,38 @@ inline contract::Kind kindOf(const mxArray* a) {
 
 // An input as the contract sees it. Data are reached only for the classes
 // whose elements a plug-in may read (numeric and logical, not sparse).
+//
+// The data pointer is asked for first, before the class name and the number
+// of dimensions: Octave (7.3) keeps a range (0:0.25:2) or a diagonal matrix
+// (eye(2)) in a form of its own, and asking for its data converts it into a
+// full array; asking for its class name or dimensions before that allocates
+// copies that the conversion then leaves behind, a few hundred bytes a call.
 inline contract::ArrayView view(const mxArray* a) {
   contract::ArrayView v;
   v.kind = kindOf(a);
-  v.className = mxGetClassName(a);
   v.complex = mxIsComplex(a);
   v.sparse = mxIsSparse(a);
+  const bool readable = !v.sparse && !v.complex && mxGetNumberOfElements(a) > 0 &&
+                        (v.kind == contract::Kind::Logical || mxIsNumeric(a));
+  if (readable) v.data = v.kind == contract::Kind::Logical ? static_cast<const void*>(mxGetLogicals(a)) : mxGetData(a);
+  v.className = mxGetClassName(a);
   v.dims = static_cast<std::size_t>(mxGetNumberOfDimensions(a));
   v.rows = mxGetM(a);
   v.cols = mxGetN(a);
   v.count = mxGetNumberOfElements(a);
-  const bool readable = !v.sparse && !v.complex && v.count > 0 &&
-                        (v.kind == contract::Kind::Logical || mxIsNumeric(a));
-  if (readable) v.data = v.kind == contract::Kind::Logical ? static_cast<const void*>(mxGetLogicals(a)) : mxGetData(a);
   return v;
+}
+
+// Whether an m-by-n double matrix can exist on this host: its element count
+// within the host's index type (mwSize: 64 bits in Octave, size_t in MATLAB)
+// and its bytes within size_t. Octave would otherwise report its own failure,
+// or wrap the byte count round.
+inline bool representable(std::size_t m, std::size_t n) {
+  const std::size_t most = std::numeric_limits<mwSize>::max() < std::numeric_limits<std::size_t>::max()
+                               ? static_cast<std::size_t>(std::numeric_limits<mwSize>::max())
+                               : std::numeric_limits<std::size_t>::max();
+  if (m > most || n > most || (m != 0 && n > most / m)) return false;
+  return m * n <= std::numeric_limits<std::size_t>::max() / sizeof(double);
 }
 
 class Mex {
@@ -178,26 +197,23 @@ class Mex {
   bool wants(int slot) const { return slot < std::max(nlhs_, 1) && slot < kMaxResults; }
 
   // Creates result `slot` as an m-by-n real double matrix and returns its
-  // data, or returns nullptr when that result was not asked for.
+  // data, or returns nullptr when that result was not asked for. A result
+  // the host cannot represent ends the call with "plugin:outOfMemory" before
+  // anything is allocated. (When the host's own allocation fails, MATLAB and
+  // Octave end the call with their own error; they never return null.)
   double* result(int slot, std::size_t m, std::size_t n) {
     if (!wants(slot)) return nullptr;
-    mxArray* a = mxCreateDoubleMatrix(m, n, mxREAL);
-    if (a == nullptr) throw std::bad_alloc();
+    if (!representable(m, n)) throw TooLarge{m, n};
+    mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxREAL);
     plhs_[slot] = a;
     created_[slot] = true;
     return mxGetPr(a);
   }
 
-  // Queues a warning "plugin:reason" to be given `times` times after the body returns.
+  // Queues a warning "plugin:reason" to be given `times` times after the
+  // body returns (a gateway keeps `times` small: each is a line for the user).
   void warn(const char* reason, const char* text, std::size_t times = 1) {
-    if (times == 0) return;
-    for (int i = 0; i < warnings_; ++i) {
-      if (std::strcmp(warning_[i].reason, reason) == 0 && std::strcmp(warning_[i].text, text) == 0) {
-        warning_[i].times += times;
-        return;
-      }
-    }
-    if (warnings_ == kMaxWarnings) return;
+    if (times == 0 || warnings_ == kMaxWarnings) return;
     Warning& w = warning_[warnings_++];
     std::snprintf(w.reason, sizeof w.reason, "%s", reason);
     std::snprintf(w.text, sizeof w.text, "%s", text);
@@ -212,6 +228,11 @@ class Mex {
       contract::Refusal refusal;
       try {
         refusal = body();
+      } catch (const TooLarge& r) {
+        refusal = contract::refuse(contract::Reason::OutOfMemory,
+                                   "Out of memory: a %zu-by-%zu result is more than this host can index or address; "
+                                   "no result was assigned.",
+                                   r.m, r.n);
       } catch (const std::bad_alloc&) {
         refusal = contract::outOfMemory();
       } catch (const std::length_error&) {  // scratch larger than a container can hold: no memory either
@@ -222,15 +243,17 @@ class Mex {
         std::snprintf(text_, sizeof text_, "%s", refusal.message.c_str());
       }
     }  // whatever the body allocated is released here
-    if (reason != contract::Reason::None) {
-      destroyResults();
-      std::snprintf(id_, sizeof id_, "%s:%s", plugin_, contract::reasonName(reason));
-      mexErrMsgIdAndTxt(id_, "%s", text_);
-      std::abort();  // the host does not return from an error; never reached
-    }
+    if (reason != contract::Reason::None) fail(reason);
+    // Ctrl-C is heard between warnings too: it ends the call as during the work.
     for (int i = 0; i < warnings_; ++i) {
-      std::snprintf(id_, sizeof id_, "%s:%s", plugin_, warning_[i].reason);
-      for (std::size_t t = 0; t < warning_[i].times; ++t) mexWarnMsgIdAndTxt(id_, "%s", warning_[i].text);
+      for (std::size_t t = 0; t < warning_[i].times; ++t) {
+        if (interruptPending()) {
+          std::snprintf(text_, sizeof text_, "%s", contract::interrupted().message.c_str());
+          fail(contract::Reason::Interrupted);
+        }
+        std::snprintf(id_, sizeof id_, "%s:%s", plugin_, warning_[i].reason);
+        mexWarnMsgIdAndTxt(id_, "%s", warning_[i].text);
+      }
     }
   }
 
@@ -241,6 +264,19 @@ class Mex {
     char text[512];
     std::size_t times;
   };
+
+  // A result too large for the host (see representable).
+  struct TooLarge {
+    std::size_t m, n;
+  };
+
+  // Ends the call with "plugin:reason" and the message in text_, every result destroyed first.
+  [[noreturn]] void fail(contract::Reason reason) {
+    destroyResults();
+    std::snprintf(id_, sizeof id_, "%s:%s", plugin_, contract::reasonName(reason));
+    mexErrMsgIdAndTxt(id_, "%s", text_);
+    std::abort();  // the host does not return from an error; never reached
+  }
 
   void destroyResults() {
     for (int slot = 0; slot < kMaxResults; ++slot) {

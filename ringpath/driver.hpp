@@ -6,10 +6,10 @@
 #ifndef RINGTOOLS_RINGPATH_DRIVER_HPP
 #define RINGTOOLS_RINGPATH_DRIVER_HPP
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "common/fp.hpp"
@@ -51,12 +51,18 @@ struct Paths {
 };
 
 // The largest |X[i]|, i < n (NaN if any X[i] is NaN): the scale of a
-// profile's income, which every pass meets in full.
-inline double incomeScale(int n, const double* X) {
+// profile's income, which every pass meets in full. With `stop` given it is
+// asked every kPollEvery periods; once it was requested the scale is of the
+// periods seen so far.
+inline double incomeScale(int n, const double* X, common::Stop* stop = nullptr) {
   double scale = 0;
-  for (int i = 0; i < n; ++i) {
-    const double s = std::fabs(X[i]);
-    if (s > scale || std::isnan(s)) scale = s;  // a NaN stays: NaN > s is false
+  for (int from = 0, to = 0; from < n; from = to) {
+    if (stop != nullptr && stop->requested()) break;
+    to = n - from > common::kPollEvery ? from + common::kPollEvery : n;
+    for (int i = from; i < to; ++i) {
+      const double s = std::fabs(X[i]);
+      if (s > scale || std::isnan(s)) scale = s;  // a NaN stays: NaN > s is false
+    }
   }
   return scale;
 }
@@ -74,49 +80,50 @@ inline bool acceptedEnd(double end, double scale) {
   return !(end < -kRoundoffShare * scale);
 }
 
-// Whether some X[i], i < n, is NaN.
-inline bool holdsNaN(int n, const double* X) {
-  for (int i = 0; i < n; ++i)
-    if (std::isnan(X[i])) return true;
-  return false;
+// Copies profile X (n periods) into `to`, asking `stop` every kPollEvery
+// periods; false, unfinished, once it was requested.
+inline bool copyProfile(int n, const double* X, double* to, common::Stop& stop) {
+  for (int from = 0, end = 0; from < n; from = end) {
+    if (stop.requested()) return false;
+    end = n - from > common::kPollEvery ? from + common::kPollEvery : n;
+    std::copy(X + from, X + end, to + from);
+  }
+  return true;
 }
 
 class Solver {
  public:
-  // Profiles of n >= 1 periods.
-  Solver(int n, const Params& par)
-      : n_(n),
-        economy_(n, par.R, std::pow(par.beta * par.R, 1.0 / par.sigma)),
-        // Only the peak search sees the floored rate (a NaN R passes
-        // unchanged); the discount vector and every pass use R itself.
-        rate_(kRateFloor > par.R ? kRateFloor : par.R) {}
+  // Profiles of n >= 1 periods. The tables of the call are built by run(),
+  // where Ctrl-C is heard.
+  Solver(int n, const Params& par) : n_(n), par_(par) {}
 
   // One profile X (n periods): the accepted pass into a (n+1) and c (n), its
   // 0-based start into *k; returns false when no start was accepted (the pass
   // held is that of the start tried last). Ends early, unfinished, when `stop`
   // is requested; *finished says which.
-  bool column(const double* X, double* a, double* c, int* k, PassScratch& scratch, common::Stop& stop,
-              bool* finished) const {
-    const int n = n_;
-    const int peak = peakStart(n, X, economy_.W.data(), rate_);
-    int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
+  static bool column(const Economy& economy, double rate, const double* X, double* a, double* c, int* k,
+                     PassScratch& scratch, common::Stop& stop, bool* finished) {
+    const int n = economy.n;
     *finished = false;
-    scratch.forget();
-    if (holdsNaN(n, X)) {
-      // No start can be accepted. A pass goes once round the ring, so one of
-      // its periods i has the NaN income, and the budget step of every period,
-      // A[i+1] = R*A[i] + y - C[i] (segments hand their last assets on to the
-      // next one), gives NaN there whatever A[i] and C[i] are; from then on
-      // A[i] is NaN, and so is R*A[i] + anything, up to A[n]. NaN is not
-      // below 1e-6, so every start is refused, and the search ends with the
-      // start tried last: the one before the first. Only its pass is run.
+    const int peak = peakStart(n, X, economy.W.data(), rate, &stop);
+    const double scale = incomeScale(n, X, &stop);
+    if (!scratch.forget(stop)) return false;
+    int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
+    if (std::isnan(scale)) {
+      // Some income is NaN, and no start can be accepted. A pass goes once
+      // round the ring, so one of its periods i has the NaN income, and the
+      // budget step of every period, A[i+1] = R*A[i] + y - C[i] (segments
+      // hand their last assets on to the next one), gives NaN there whatever
+      // A[i] and C[i] are; from then on A[i] is NaN, and so is R*A[i] +
+      // anything, up to A[n]. NaN is not below 1e-6, so every start is
+      // refused, and the search ends with the start tried last: the one
+      // before the first. Only its pass is run.
       const int last = s == 0 ? n - 1 : s - 1;
-      if (!planPass(economy_, X, last, scratch, a, c, stop)) return false;
+      if (!planPass(economy, X, last, scratch, a, c, stop)) return false;
       *k = last;
       *finished = true;
       return false;
     }
-    const double scale = incomeScale(n, X);
     for (int t = 0; t < n; ++t) {
       // A pass sure to be refused may stop early, except that of the last
       // start, which is the result when no start is accepted. A pass run to
@@ -124,7 +131,7 @@ class Solver {
       // or of the last start) is always run to its end, so nothing of an
       // unfinished one remains.
       bool refused = false;
-      if (!planPass(economy_, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return false;
+      if (!planPass(economy, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return false;
       if (!refused && acceptedEnd(a[n], scale)) {
         *k = s;
         *finished = true;
@@ -142,34 +149,55 @@ class Solver {
   // RINGTOOLS_THREADS whatever is asked).
   common::Status run(const Profiles& Y, const Paths& out, common::Stop& stop, unsigned threads) const {
     const std::size_t rows = static_cast<std::size_t>(n_);
+    const Economy economy(n_, par_.R, std::pow(par_.beta * par_.R, 1.0 / par_.sigma), &stop);
+    if (!economy.ready) return common::Status::Interrupted;
+    // Only the peak search sees the floored rate (a NaN R passes unchanged);
+    // the discount vector and every pass use R itself.
+    const double rate = kRateFloor > par_.R ? kRateFloor : par_.R;
     // A profile costs about n^2 operations at the least: small rings go in chunks.
     const std::size_t grain = 1 + static_cast<std::size_t>(kChunkWork / (double(n_) * n_));
     const unsigned workers = common::workerCount(Y.p, grain, threads);
-    // Each worker makes its own scratch on its first chunk, on its own
-    // thread: at n = 5000 that is half a megabyte per worker, not to be
-    // cleared one after another before the threads start.
-    std::vector<std::unique_ptr<PassScratch>> scratch(workers);
-    return common::forEachChunk(Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) {
-      if (!scratch[worker]) scratch[worker].reset(new PassScratch(n_));
-      for (std::size_t j = begin; j < end; ++j) {
-        // Each pass tried is written straight into the profile's columns of
-        // A and C, so the last one tried stays.
-        int s = 0;
-        bool finished = false;
-        const bool accepted =
-            column(Y.Y + j * rows, out.A + j * (rows + 1), out.C + j * rows, &s, *scratch[worker], stop, &finished);
-        if (!finished) return false;
-        out.index.put(j, s);
-        if (out.noStart) out.noStart[j] = accepted ? 0 : 1;
-      }
-      return true;
-    });
+    // Every worker's scratch is made here, on the calling thread, before any
+    // worker starts: a worker must not meet an allocation that fails by
+    // throwing (common/growing.hpp). Its rows of running totals, the bulk
+    // (half a megabyte at n = 5000), are not cleared here but filled as
+    // each worker needs them.
+    std::vector<Worker> scratch;
+    scratch.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) scratch.emplace_back(n_);
+    return common::forEachChunk(
+        Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
+          Worker& mine = scratch[worker];
+          for (std::size_t j = begin; j < end; ++j) {
+            // The search reads its profile over and over, and its cuts rely on
+            // what it read before (an infinite income stays infinite): it reads
+            // a copy, so that a caller changing Y meanwhile from another thread
+            // gets a mixed result at worst, never a search that contradicts itself.
+            if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
+            // Each pass tried is written straight into the profile's columns of
+            // A and C, so the last one tried stays.
+            int s = 0;
+            bool finished = false;
+            const bool accepted = column(economy, rate, mine.profile.data(), out.A + j * (rows + 1),
+                                         out.C + j * rows, &s, mine.passes, stop, &finished);
+            if (!finished) return false;
+            out.index.put(j, s);
+            if (out.noStart) out.noStart[j] = accepted ? 0 : 1;
+          }
+          return true;
+        });
   }
 
  private:
+  // What one worker needs: its copy of the profile in hand and the scratch of its passes.
+  struct Worker {
+    explicit Worker(int n) : profile(static_cast<std::size_t>(n)), passes(n) {}
+    std::vector<double> profile;
+    PassScratch passes;
+  };
+
   int n_;
-  Economy economy_;
-  double rate_;
+  Params par_;
 };
 
 }  // namespace ringpath

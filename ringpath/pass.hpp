@@ -23,11 +23,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <new>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "common/fp.hpp"
+#include "common/growing.hpp"
 #include "common/interrupt.hpp"
 #include "ringpath/ring.hpp"
 
@@ -60,17 +61,32 @@ struct Economy {
   // Whether every F[1..n] is finite and > 0 (see firstInfinite).
   bool positiveFactors = false;
 
+  // Whether the tables are complete (an Economy built with a Stop may not be).
+  bool ready = false;
+
   Economy() = default;
-  Economy(int periods, double interest, double growth) : n(periods), R(interest), G(growth), W(periods), F(periods + 1) {
-    common::discountVector(n, R, W.data());
+  // The tables of a call. With `stop` given it is asked every kPollEvery
+  // horizons (n pow calls take seconds for the longest rings), and the
+  // tables are left unfinished, ready false, once it was requested.
+  Economy(int periods, double interest, double growth, common::Stop* stop = nullptr)
+      : n(periods), R(interest), G(growth), W(periods), F(periods + 1) {
+    if (!common::discountVector(n, R, W.data(), stop)) return;
     const double q = G / R;
     F[0] = 0.0;  // never used: a plan has at least one period left
-    for (int left = 1; left <= n; ++left) F[left] = spendingFactor(q, left);
     positiveFactors = true;
-    for (int left = 1; left <= n && positiveFactors; ++left) positiveFactors = std::isfinite(F[left]) && F[left] > 0;
     fallingBeyondCap = n > kTermCap + 1;
-    for (int left = kTermCap + 1; left <= n && fallingBeyondCap; ++left)
-      fallingBeyondCap = std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
+    for (int from = 1, to = 1; from <= n; from = to) {
+      if (stop != nullptr && stop->requested()) return;
+      to = n + 1 - from > common::kPollEvery ? from + common::kPollEvery : n + 1;
+      for (int left = from; left < to; ++left) {
+        F[left] = spendingFactor(q, left);
+        positiveFactors = positiveFactors && std::isfinite(F[left]) && F[left] > 0;
+        if (left > kTermCap)
+          fallingBeyondCap =
+              fallingBeyondCap && std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
+      }
+    }
+    ready = true;
   }
 };
 
@@ -94,7 +110,8 @@ class SegmentTotals {
   explicit SegmentTotals(int n)
       : n_(n),
         width_((n < kTermCap ? n : kTermCap) + 1),
-        rows_(static_cast<std::size_t>(points(n)) * static_cast<std::size_t>(width_)),
+        // Not cleared: a row is read only after it was written (stamp_).
+        rows_(new double[static_cast<std::size_t>(points(n)) * static_cast<std::size_t>(width_)]),
         stamp_(static_cast<std::size_t>(points(n)), 0) {}
 
   // Number of positions of a segment at which the rule can be recomputed.
@@ -112,7 +129,7 @@ class SegmentTotals {
   }
   // Totals from position b + 50 j; j * 50 < n.
   const double* at(int j) {
-    double* row = rows_.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width_);
+    double* row = rows_.get() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width_);
     if (stamp_[static_cast<std::size_t>(j)] != current_) {
       const int offset = j * kRecomputeEvery;
       ringTotals(n_, X_, W_, offset < n_ - b_ ? b_ + offset : b_ + offset - n_, row);
@@ -124,7 +141,7 @@ class SegmentTotals {
  private:
   int n_;
   int width_;
-  std::vector<double> rows_;
+  std::unique_ptr<double[]> rows_;
   std::vector<int> stamp_;  // row j holds the totals of this start when stamp_[j] == current_
   int current_ = 0;
   const double* X_ = nullptr;
@@ -256,7 +273,9 @@ inline void keepSegment(int n, int t, int len, const double* Atmp, const double*
 // from), so that a replay costs a few operations per period.
 // Memory per profile: one integer per position, at most 8 n + 64 segments
 // and 16 n + 64 income values; past that, or when memory runs short, segments
-// are planned afresh (the same bits, only slower).
+// are planned afresh (the same bits, only slower). The scratch is made on the
+// calling thread; what grows during the search grows without throwing
+// (common/growing.hpp), since the search runs on worker threads.
 struct PassScratch {
   explicit PassScratch(int n)
       : A(static_cast<std::size_t>(n) + 1),
@@ -277,23 +296,26 @@ struct PassScratch {
     int spoiled;        // periods from its start until the chain's assets are NaN or +Inf, -1 if not seen
   };
   std::vector<int> head;  // per position: the segment from +0 assets there, -1 while not planned
-  std::vector<Segment> segments;
-  std::vector<double> values;
+  common::GrowingArray<Segment> segments;
+  common::GrowingArray<double> values;
   std::size_t capacity, valueCapacity;
   std::vector<std::pair<int, int>> visited;  // (kept segment, its first period) of the pass being planned
 
-  // A new profile: nothing planned yet.
-  void forget() {
-    std::fill(head.begin(), head.end(), -1);
+  // A new profile: nothing planned yet. Returns false, unfinished, once `stop` was requested.
+  bool forget(common::Stop& stop) {
     segments.clear();
     values.clear();
+    for (std::size_t from = 0, to = 0; from < head.size(); from = to) {
+      if (stop.requested()) return false;
+      to = std::min(head.size(), from + common::kPollEvery);
+      std::fill(head.begin() + from, head.begin() + to, -1);
+    }
+    return true;
   }
   // Keeps an accepted segment of `length` periods; returns its index, or -1 when full.
   int keep(int length) {
     if (segments.size() >= capacity) return -1;
-    try {
-      segments.push_back(Segment{length, -1, kNoValues, -1});
-    } catch (const std::bad_alloc&) {
+    if (!segments.push(Segment{length, -1, kNoValues, -1})) {
       capacity = segments.size();  // no more room: plan afresh from now on
       return -1;
     }
@@ -306,17 +328,14 @@ struct PassScratch {
     if (g.value == kNoValues) {
       const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
       if (values.size() + points > valueCapacity) return nullptr;
-      if (values.capacity() < values.size() + points) {
-        try {
-          values.reserve(std::max(2 * values.capacity(), values.size() + points));
-        } catch (const std::bad_alloc&) {
-          valueCapacity = values.size();  // no more room: replays sum for themselves
-          return nullptr;
-        }
+      if (values.capacity() < values.size() + points &&
+          !values.reserve(std::max(2 * values.capacity(), values.size() + points))) {
+        valueCapacity = values.size();  // no more room: replays sum for themselves
+        return nullptr;
       }
       g.value = values.size();
       for (int i = 0, p = b; i < g.length; i += kRecomputeEvery) {
-        values.push_back(ringSum(e.n, g.length - i, X, e.W.data(), p));
+        values.push(ringSum(e.n, g.length - i, X, e.W.data(), p));  // room reserved above
         p += kRecomputeEvery;
         p %= e.n;
       }

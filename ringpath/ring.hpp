@@ -7,6 +7,7 @@
 
 #include "common/discount.hpp"
 #include "common/fp.hpp"
+#include "common/interrupt.hpp"
 
 namespace ringpath {
 
@@ -21,14 +22,17 @@ inline double ringSum(int n, int L, const double* X, const double* W, int s) {
 }
 
 // First position 0..n-1 whose one-turn value is strictly largest and above 0
-// (0 if none), the value rolled from position to position with `rate`.
-inline int peakStart(int n, const double* X, const double* W, double rate) {
+// (0 if none), the value rolled from position to position with `rate`. With
+// `stop` given it is asked every kPollEvery positions; once it was requested
+// the position returned means nothing.
+inline int peakStart(int n, const double* X, const double* W, double rate, common::Stop* stop = nullptr) {
   // The income that leaves the front of the turn comes back n-1 periods away.
   const double a = std::pow(rate, static_cast<double>(1 - n));
   double best = 0.0;
   int bestPos = 0;
   double v = 0.0;
   for (int i = 0; i < n; ++i) {
+    if (stop != nullptr && i % common::kPollEvery == 0 && stop->requested()) break;
     if (i % kReanchorEvery == 0) {
       // Re-anchoring keeps the rounding of the rolling update from piling up;
       // beyond 700 periods the anchor is the truncated sum, not the full turn.

@@ -2,6 +2,7 @@
 // Y) the borrowing-limited pass once around the ring that starts with zero
 // assets and ends with (almost) none, and the start period of that pass.
 // The call's contract is in ringpath/contract.hpp, the work in driver.hpp.
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "mex.h"
 #include "ringpath/contract.hpp"
 #include "ringpath/driver.hpp"
+#include "ringpath/notices.hpp"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   using namespace ringpath;
@@ -35,10 +37,20 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     common::Stop stop(host::interruptPending);
     if (auto refused = host::refusalOf(solver.run(call.Y, out, stop, common::kHostThreads))) return refused;
 
-    // One notice for each profile without an accepted start, in column order.
+    // "k = T!!!" for each of the first columns without an accepted start, in
+    // column order, and one line for the rest.
     std::size_t unaccepted = 0;
-    for (char flag : noStart) unaccepted += flag != 0;
-    mex.warn("noStart", "k = T!!!", unaccepted);
+    if (!countNoStart(noStart.data(), p, &unaccepted, stop)) return contract::interrupted();
+    mex.warn("noStart", "k = T!!!", std::min(unaccepted, kNoStartNotices));
+    if (unaccepted > kNoStartNotices) {
+      const std::size_t further = unaccepted - kNoStartNotices;
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "k = T!!! for %zu further %s as well (a notice is given for the first %zu only); "
+                    "help ringpath shows how to find them all.",
+                    further, further == 1 ? "column" : "columns", kNoStartNotices);
+      mex.warn("noStart", text);
+    }
     return {};
   });
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/discount.hpp"
@@ -40,9 +41,9 @@ constexpr double kAskInsideFrom = 1e6;
 class Smoother {
  public:
   // Profiles of n >= 1 periods; R as given (the contract refuses R <= 1).
-  Smoother(int n, double R) : n_(n), R_(R), W_(static_cast<std::size_t>(n)) {
-    common::discountVector(n, R, W_.data());
-  }
+  // The discount vector of the call is built by run(), where Ctrl-C is heard
+  // (a ring of 6e7 periods takes a second).
+  Smoother(int n, double R) : n_(n), R_(R) {}
 
   // Multiply-adds of one profile, about: the direct sums at every 100th
   // position of the peak search and every 80th step of the path, the rolling
@@ -54,12 +55,13 @@ class Smoother {
     return 300.0 + n_ * (2.0 + terms / kReanchorEvery + terms / kConsumptionEvery);
   }
 
-  // One profile X: its path into A (n), 0-based peak into *k, value into *v.
-  // Returns false, unfinished, when `stop` (if given) was requested.
-  bool column(const double* X, double* A, int* k, double* v, common::Stop* stop) const {
-    *v = peakValue(n_, X, W_.data(), R_, k, stop);
+  // One profile X: its path into A (n), 0-based peak into *k, value into *v,
+  // with the call's discount vector W. Returns false, unfinished, when `stop`
+  // (if given) was requested.
+  bool column(const double* X, const double* W, double* A, int* k, double* v, common::Stop* stop) const {
+    *v = peakValue(n_, X, W, R_, k, stop);
     if (stop != nullptr && stop->wasRequested()) return false;
-    smoothPath(n_, X, *k, W_.data(), R_, A, stop);
+    smoothPath(n_, X, *k, W, R_, A, stop);
     return stop == nullptr || !stop->wasRequested();
   }
 
@@ -71,26 +73,30 @@ class Smoother {
     const std::size_t grain = 1 + static_cast<std::size_t>(kChunkWork / work);
     const unsigned workers = common::workerCount(Y.p, grain, threads);
     common::Stop* askInside = work > kAskInsideFrom ? &stop : nullptr;
+    // Not cleared first: for the longest rings that alone would hold Ctrl-C off.
+    const std::unique_ptr<double[]> W(new double[n]);
+    if (!common::discountVector(n_, R_, W.get(), &stop)) return common::Status::Interrupted;
+    // Made here, on the calling thread: a worker never allocates (common/workers.hpp).
     std::vector<std::vector<double>> scratch(out.A == nullptr ? workers : 0, std::vector<double>(n));
-    return common::forEachChunk(Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) {
+    auto chunk = [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
       for (std::size_t j = begin; j < end; ++j) {
         // The kernels read the column in place and write its path straight
         // into its column of A.
         double* path = out.A != nullptr ? out.A + j * n : scratch[worker].data();
         int kk = 0;
         double best = 0.0;
-        if (!column(Y.Y + j * n, path, &kk, &best, askInside)) return false;
+        if (!column(Y.Y + j * n, W.get(), path, &kk, &best, askInside)) return false;
         out.index.put(j, kk);
         if (out.v) out.v[j] = best;
       }
       return true;
-    });
+    };
+    return common::forEachChunk(Y.p, grain, workers, stop, chunk);
   }
 
  private:
   int n_;
   double R_;
-  std::vector<double> W_;  // the discount vector of the call
 };
 
 }  // namespace ringsmooth

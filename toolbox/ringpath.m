@@ -46,14 +46,17 @@
 %     - If no start of a column is accepted, ringpath gives the warning
 %       ringpath:noStart, shown as
 %           Warning: k = T!!!
-%       once for that column, in column order, and the column holds the pass
-%       of the start tried last (k is the period before the first start).
-%       Other columns are not affected. NaN income or a NaN R end this way.
-%       Silence it with warning('off', 'ringpath:noStart'), or make it an
-%       error with warning('error', 'ringpath:noStart'). The columns
-%       concerned, exactly:
+%       and the column holds the pass of the start tried last (k is the
+%       period before the first start). Other columns are not affected. NaN
+%       income or a NaN R end this way. The warning is given once for each
+%       of the first 10 such columns, in column order; when there are more,
+%       one more ringpath:noStart warning says how many further columns have
+%       none. Silence it with warning('off', 'ringpath:noStart'), or make it
+%       an error with warning('error', 'ringpath:noStart'). The columns
+%       concerned, all of them, exactly:
 %           bad = ~(A(end, :) < 1e-6) | A(end, :) < -1e-9 * max(abs(Y), [], 1);
-%       (~(A(end, :) < 1e-6) alone misses only debts beyond rounding).
+%       (~(A(end, :) < 1e-6) alone misses only debts beyond rounding), and
+%       find(bad) gives their numbers.
 %     - When G equals R exactly (for instance beta = 1 with sigma = 1, or
 %       beta = 1 with R = 1) the household spends its wealth evenly over each
 %       segment's periods, so the plan stays finite.

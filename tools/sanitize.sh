@@ -3,7 +3,8 @@
 # host with clang++ under AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, every object with libFuzzer's coverage
 # instrumentation; runs the whole C++ suite there (any leak or undefined
-# behaviour fails it), then runs the two fuzz targets for FUZZ_SECONDS in all
+# behaviour fails it) and the test of inputs changed during calls for
+# MUTATION_SECONDS per plug-in (default 6), then runs the two fuzz targets for FUZZ_SECONDS in all
 # (default 60, two thirds to the gateway target, one third to the
 # differential one), each on FUZZ_JOBS processes (default 1).
 #   usage: tools/sanitize.sh [build-dir]
@@ -29,6 +30,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 if [ -z "${FUZZ_ONLY:-}" ]; then
   echo "== C++ suite under AddressSanitizer, LeakSanitizer and UBSan"
   (cd "$build" && ctest --output-on-failure -j "$(nproc)" | tail -n 3)
+  # Inputs written by another thread during calls, for longer than the suite
+  # does it: MUTATION_SECONDS per plug-in (default 6, 24 s in all).
+  echo "== inputs changed during calls, ${MUTATION_SECONDS:-6} s per plug-in"
+  RINGTOOLS_MUTATION_SECONDS="${MUTATION_SECONDS:-6}" "$build/tests/reliability/mutation_tests" | grep -E "calls in|PASSED|FAILED"
 fi
 
 work="$(mktemp -d)"

@@ -20,6 +20,7 @@
 #include "python/src/host.hpp"
 #include "ringpath/contract.hpp"
 #include "ringpath/driver.hpp"
+#include "ringpath/notices.hpp"
 #include "ringsmooth/contract.hpp"
 #include "ringsmooth/driver.hpp"
 
@@ -55,9 +56,9 @@ std::size_t work(std::size_t a, std::size_t b, std::size_t c = 1) {
   return ab * c;
 }
 
-// Profiles whose ringpath accepted no start: each of the first kNoStartNotices
-// gets a warning of its own, the rest one warning together.
-constexpr std::size_t kNoStartNotices = 10;
+// Profiles whose ringpath accepted no start: each of the first
+// ringpath::kNoStartNotices gets a warning of its own, the rest one together.
+using ringpath::kNoStartNotices;
 
 void warnNoStart(const std::vector<char>& noStart, bool oneProfile) {
   PyObject* category = pyhost::classes().noStart;

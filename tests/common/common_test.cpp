@@ -1,17 +1,33 @@
 // The helpers every plug-in shares: messages of the call contract, Ctrl-C
-// polling, and the chunks that threads take from one counter.
+// polling, the chunks that threads take from one counter, and what grows on them.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "common/contract.hpp"
+#include "common/discount.hpp"
+#include "common/growing.hpp"
 #include "common/interrupt.hpp"
 #include "common/ordered.hpp"
 #include "common/workers.hpp"
+
+// The sanitizers' allocators end the process at a request beyond their limit
+// instead of failing it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RINGTOOLS_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define RINGTOOLS_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#ifndef RINGTOOLS_SANITIZED_ALLOCATOR
+#define RINGTOOLS_SANITIZED_ALLOCATOR 0
+#endif
 
 namespace {
 
@@ -45,6 +61,11 @@ TEST(ContractMessages, NumbersArticlesAndPlurals) {
 
 int g_polls = 0;
 bool pollAndSayYesOnTheThird() { return ++g_polls >= 3; }
+bool g_pending = false;
+bool probe() {
+  ++g_polls;
+  return g_pending;
+}
 
 // The host is asked only on the thread that made the Stop; other threads see
 // the flag once the calling thread has seen the interrupt.
@@ -74,11 +95,12 @@ TEST(Workers, ChunksCoverEveryItemOnce) {
         std::vector<std::atomic<int>> seen(count);
         std::atomic<bool> badWorker{false};
         common::Stop never;
-        const auto status = common::forEachChunk(count, grain, workers, never, [&](unsigned w, std::size_t b, std::size_t e) {
+        auto chunk = [&](unsigned w, std::size_t b, std::size_t e) noexcept {
           if (w >= workers || e - b > grain) badWorker = true;
           for (std::size_t i = b; i < e; ++i) ++seen[i];
           return true;
-        });
+        };
+        const auto status = common::forEachChunk(count, grain, workers, never, chunk);
         EXPECT_EQ(status, common::Status::Done);
         EXPECT_FALSE(badWorker);
         for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], 1) << "item " << i;
@@ -87,23 +109,59 @@ TEST(Workers, ChunksCoverEveryItemOnce) {
   }
 }
 
-TEST(Workers, StopEndsTheRunAndOutOfMemoryIsReported) {
+TEST(Workers, StopEndsTheRun) {
   common::Stop stop;
   std::atomic<std::size_t> done{0};
-  auto status = common::forEachChunk(1000, 1, common::workerCount(1000, 1, 0), stop, [&](unsigned, std::size_t b, std::size_t) {
+  auto chunk = [&](unsigned, std::size_t b, std::size_t) noexcept {
     if (b == 10) stop.request();
     ++done;
     return !stop.requested();
-  });
+  };
+  auto status = common::forEachChunk(1000, 1, common::workerCount(1000, 1, 0), stop, chunk);
   EXPECT_EQ(status, common::Status::Interrupted);
   EXPECT_LT(done.load(), 1000u);
+}
 
-  common::Stop never;
-  status = common::forEachChunk(100, 1, common::workerCount(100, 1, 0), never, [&](unsigned, std::size_t b, std::size_t) -> bool {
-    if (b == 50) throw std::bad_alloc();
-    return true;
-  });
-  EXPECT_EQ(status, common::Status::OutOfMemory);
+// A worker's growing array: grows, keeps what it held, and says no instead of
+// throwing when the room asked for cannot exist.
+TEST(GrowingArray, GrowsKeepsItsElementsAndRefusesWithoutThrowing) {
+  common::GrowingArray<double> a;
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(a.push(i));
+  ASSERT_EQ(a.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a[static_cast<std::size_t>(i)], i);
+  const std::size_t room = a.capacity();
+  EXPECT_FALSE(a.reserve(static_cast<std::size_t>(-1) / 4));  // more bytes than size_t counts
+#if !RINGTOOLS_SANITIZED_ALLOCATOR
+  EXPECT_FALSE(a.reserve(static_cast<std::size_t>(1) << 50));  // 8 PB: more than any address space holds
+#endif
+  EXPECT_EQ(a.capacity(), room);
+  EXPECT_EQ(a[999], 999);
+  common::GrowingArray<double> b(std::move(a));
+  EXPECT_EQ(b.size(), 1000u);
+  EXPECT_EQ(a.size(), 0u);
+  a = std::move(b);
+  EXPECT_EQ(a[1], 1);
+  a.clear();
+  EXPECT_EQ(a.size(), 0u);
+  EXPECT_TRUE(a.push(5));
+  EXPECT_EQ(a.data()[0], 5);
+}
+
+// The discount vector of a long ring asks for Ctrl-C while it is built, and
+// gives the same weights whether asked or not.
+TEST(DiscountVector, LongVectorsAreBuiltBetweenPolls) {
+  const int n = 5 * common::kPollEvery + 3;
+  std::vector<double> plain(n), polled(n);
+  common::discountVector(n, 1.0001, plain.data());
+  g_polls = 0;
+  g_pending = false;
+  common::Stop stop(probe);
+  ASSERT_TRUE(common::discountVector(n, 1.0001, polled.data(), &stop));
+  EXPECT_EQ(g_polls, 5 + 1);
+  EXPECT_EQ(std::memcmp(plain.data(), polled.data(), n * sizeof(double)), 0);
+  g_pending = true;
+  common::Stop pressed(probe);
+  EXPECT_FALSE(common::discountVector(n, 1.0001, polled.data(), &pressed));
 }
 
 // The halving searches give what a scan gives, on grids with repeated points.

@@ -8,6 +8,7 @@
 // valid call, or any difference, ends the run. Calls are bounded by Ctrl-C
 // (fuzz::workCap); one that runs that long is only checked
 // for a clean end.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "focbisect/reference.hpp"
 #include "gridbracket/reference.hpp"
 #include "harness.hpp"
+#include "ringpath/expected_notices.hpp"
 #include "ringpath/reference.hpp"
 #include "ringsmooth/reference.hpp"
 
@@ -56,14 +58,27 @@ void compare(const char* plugin, const char* build, int nlhs, const standin::Out
                                   fuzz::describeValue(r.values[i]));
   }
   if (want.noStart >= 0) {
-    int warned = 0;
-    for (const standin::Warning& w : out.warnings) warned += w.id == std::string(plugin) + ":noStart";
+    // One warning for each of the first ten columns without an accepted
+    // start, then one line with the number of the others.
+    const std::size_t unaccepted = static_cast<std::size_t>(want.noStart);
+    const std::size_t own = std::min(unaccepted, ringpath::kNoStartNotices);
+    std::size_t warned = 0, summaries = 0;
+    for (const standin::Warning& w : out.warnings) {
+      if (w.id != std::string(plugin) + ":noStart") continue;
+      if (w.message == expected::noStartNotice()) {
+        ++warned;
+      } else if (unaccepted > own && w.message == expected::noStartSummary(unaccepted - own)) {
+        ++summaries;
+      } else {
+        fuzz::failure(plugin, std::string(build) + " build: no-start warning \"" + w.message + "\"");
+      }
+    }
     for (std::size_t at = out.printed.find("k = T!!!"); at != std::string::npos;
          at = out.printed.find("k = T!!!", at + 1))
       ++warned;
-    if (warned != want.noStart)
-      fuzz::failure(plugin, std::string(build) + " build: " + std::to_string(warned) +
-                                " no-start warnings, reference " + std::to_string(want.noStart));
+    if (warned != own || summaries != (unaccepted > own ? 1u : 0u))
+      fuzz::failure(plugin, std::string(build) + " build: " + std::to_string(warned) + " no-start warnings and " +
+                                std::to_string(summaries) + " summaries, reference " + std::to_string(want.noStart));
   }
 }
 
@@ -124,7 +139,7 @@ bool capped(const char* plugin, const standin::Outcome& out) {
 
 // ringpath(Y, R, beta, sigma), Y n-by-p, with every result. Returns false
 // when the reference is not to run (a long ring with many starts to try).
-bool ringpath(Bytes& b, std::vector<Array>& in, int& nlhs, Expected& want) {
+bool ringpathCase(Bytes& b, std::vector<Array>& in, int& nlhs, Expected& want) {
   const std::size_t n = ringSize(b, true);
   // Enough profiles for the threaded build to split them now and then.
   static const std::size_t counts[] = {0, 1, 1, 1, 2, 2, 3, 5};
@@ -281,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool withReference = true;
     switch (plugin) {
       case fuzz::RINGPATH:
-        withReference = ringpath(b, inputs, nlhs, want);
+        withReference = ringpathCase(b, inputs, nlhs, want);
         break;
       case fuzz::RINGSMOOTH:
         ringsmooth(b, inputs, nlhs, want);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "standin.hpp"
@@ -13,7 +15,7 @@
 namespace {
 
 // What the demo gateway is told to do after its checks.
-enum class Then { Succeed, Refuse, RunOutOfMemory, Warn };
+enum class Then { Succeed, Refuse, RunOutOfMemory, OutgrowAContainer, Warn, AskTooLarge, AskTooManyBytes };
 Then g_then = Then::Succeed;
 
 // y = demo(a, b): two inputs, at most two results; a must be a real double scalar, b a real double array.
@@ -36,6 +38,15 @@ void demo(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         return contract::refuse(Reason::Value, "refused after creating results");
       case Then::RunOutOfMemory:
         throw std::bad_alloc();
+      case Then::OutgrowAContainer:
+        scratch.reserve(scratch.max_size() + 1);  // throws std::length_error
+        return {};
+      case Then::AskTooLarge:  // 2^33-by-2^33 elements: more than size_t counts
+        mex.result(1, std::size_t{1} << 33, std::size_t{1} << 33);
+        return {};
+      case Then::AskTooManyBytes:  // 2^31-by-2^31 elements count, but their bytes overflow size_t
+        mex.result(1, std::size_t{1} << 31, std::size_t{1} << 31);
+        return {};
       case Then::Warn:
         mex.warn("first", "once");
         mex.warn("second", "twice", 2);
@@ -84,6 +95,7 @@ TEST(MexInputs, RefusalsNameTheArgumentAndWhatWasExpected) {
   auto sparse = standin::sparseDoubles(1, 1, 1);
   auto complex = standin::complexDoubles(1, 1);
   auto cell = standin::cells(1, 1);
+  auto unknown = standin::ofClass(mxUNKNOWN_CLASS, {1, 1}, false, false, 0);
   struct {
     const mxArray* a;
     const mxArray* b;
@@ -98,6 +110,8 @@ TEST(MexInputs, RefusalsNameTheArgumentAndWhatWasExpected) {
       {ok.get(), complex.get(), "demo:class",
        "b (argument 2) must be a real, full double array; got a complex double array."},
       {ok.get(), cell.get(), "demo:class", "b (argument 2) must be a real, full double array; got a cell array."},
+      {ok.get(), unknown.get(), "demo:class",
+       "b (argument 2) must be a real, full double array; got an unknown array."},
   };
   for (const auto& c : cases) {
     auto out = standin::call(demo, 1, {c.a, c.b});
@@ -131,7 +145,9 @@ TEST(MexResults, LateRefusalsAndAllocationFailuresLeaveNothing) {
   struct {
     Then then;
     const char* id;
-  } cases[] = {{Then::Refuse, "demo:value"}, {Then::RunOutOfMemory, "demo:outOfMemory"}};
+  } cases[] = {{Then::Refuse, "demo:value"},
+               {Then::RunOutOfMemory, "demo:outOfMemory"},
+               {Then::OutgrowAContainer, "demo:outOfMemory"}};
   for (const auto& c : cases) {
     Demo d(c.then);
     const long before = standin::liveArrays();
@@ -141,6 +157,31 @@ TEST(MexResults, LateRefusalsAndAllocationFailuresLeaveNothing) {
     EXPECT_EQ(out.arraysAliveAtError, 0);
     EXPECT_EQ(standin::liveArrays(), before);
   }
+}
+
+// A result the host cannot represent is refused before it is allocated
+// (the stand-in, like a real host, would try), with what was asked for.
+TEST(MexResults, ResultsBeyondTheHostAreRefusedUpFront) {
+  auto a = standin::scalar(2);
+  auto b = standin::doubles(2, 3);
+  struct {
+    Then then;
+    const char* size;
+  } cases[] = {{Then::AskTooLarge, "8589934592-by-8589934592"}, {Then::AskTooManyBytes, "2147483648-by-2147483648"}};
+  for (const auto& c : cases) {
+    Demo d(c.then);
+    const long before = standin::liveArrays();
+    auto out = standin::call(demo, 2, {a.get(), b.get()});
+    ASSERT_TRUE(out.failed);
+    EXPECT_EQ(out.id, "demo:outOfMemory");
+    EXPECT_EQ(out.message, std::string("Out of memory: a ") + c.size +
+                               " result is more than this host can index or address; no result was assigned.");
+    EXPECT_EQ(out.arraysAliveAtError, 0);
+    EXPECT_EQ(standin::liveArrays(), before);
+  }
+  EXPECT_TRUE(host::representable(0, std::size_t{1} << 63));
+  EXPECT_TRUE(host::representable(std::size_t{1} << 20, std::size_t{1} << 40));
+  EXPECT_FALSE(host::representable(std::size_t{1} << 20, std::size_t{1} << 41));
 }
 
 TEST(MexWarnings, GivenAfterTheWorkInOrderAndAsOftenAsQueued) {
@@ -157,6 +198,26 @@ TEST(MexWarnings, GivenAfterTheWorkInOrderAndAsOftenAsQueued) {
     EXPECT_EQ(out.warnings[i].message, "twice");
   }
   EXPECT_EQ(out.printed, "");
+}
+
+// Ctrl-C is heard before each warning: the call ends as interrupted there,
+// its results destroyed, the warnings before it given.
+TEST(MexWarnings, CtrlCBetweenWarningsEndsTheCall) {
+  Demo d(Then::Warn);
+  auto a = standin::scalar(2);
+  auto b = standin::doubles(1, 1);
+  for (long k : {1L, 2L, 3L}) {
+    standin::interruptAfter(k);
+    const long before = standin::liveArrays();
+    auto out = standin::call(demo, 2, {a.get(), b.get()});
+    ASSERT_TRUE(out.failed) << "poll " << k;
+    EXPECT_EQ(out.id, "demo:interrupted");
+    EXPECT_EQ(out.message, contract::interrupted().message);
+    EXPECT_EQ(out.warnings.size(), static_cast<std::size_t>(k - 1));
+    EXPECT_EQ(out.arraysAliveAtError, 0);
+    EXPECT_EQ(standin::liveArrays(), before);
+  }
+  EXPECT_FALSE(standin::call(demo, 1, {a.get(), b.get()}).failed);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // against the straightforward reference implementation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "bits.hpp"
 #include "profiles.hpp"
+#include "ringpath/expected_notices.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
 #include "ringpath/ring.hpp"
@@ -145,7 +147,14 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCa
     ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A)) << "n " << sh.n;
     ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.C)) << "n " << sh.n;
     ASSERT_TRUE(bitsEqual(standin::values(out.result(2)), expected.k)) << "n " << sh.n;
-    EXPECT_EQ(out.warnings.size(), static_cast<std::size_t>(expected.warnings)) << "n " << sh.n;
+    // The first ten columns without an accepted start have a notice each, the rest one line.
+    const std::size_t unaccepted = static_cast<std::size_t>(expected.warnings);
+    const std::size_t own = std::min(unaccepted, ringpath::kNoStartNotices);
+    ASSERT_EQ(out.warnings.size(), own + (unaccepted > own ? 1 : 0)) << "n " << sh.n;
+    for (std::size_t i = 0; i < own; ++i) EXPECT_EQ(out.warnings[i].message, "k = T!!!");
+    if (unaccepted > own) {
+      EXPECT_EQ(out.warnings.back().message, expected::noStartSummary(unaccepted - own));
+    }
     EXPECT_EQ(out.printed, "");
   }
 }

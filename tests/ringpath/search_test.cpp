@@ -290,7 +290,13 @@ TEST(RingpathInterrupt, EveryPollEndsTheCallCleanly) {
       EXPECT_TRUE(out.failed) << "poll " << k << " of " << P;
       EXPECT_EQ(out.id, "ringpath:interrupted") << "poll " << k;
       EXPECT_EQ(out.arraysAliveAtError, 0) << "poll " << k;
-      EXPECT_TRUE(out.warnings.empty()) << "poll " << k;
+      // Ctrl-C during the notices (they too are polled) keeps those already given.
+      ASSERT_LE(out.warnings.size(), whole.warnings.size()) << "poll " << k;
+      if (g == mexFunction_ringpath && k <= P - static_cast<long>(whole.warnings.size())) {
+        EXPECT_TRUE(out.warnings.empty()) << "poll " << k;
+      }
+      for (std::size_t i = 0; i < out.warnings.size(); ++i)
+        EXPECT_EQ(out.warnings[i].message, whole.warnings[i].message) << "poll " << k;
       EXPECT_FALSE(out.offThreadHostCall);
     }
     // The next call is not interrupted.

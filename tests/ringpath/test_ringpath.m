@@ -31,7 +31,7 @@ function test_ringpath()
   assert(isempty(text) && all(isfinite([A; C])) && A(13) < 1e-6, 'G = R = 1.05: a finite accepted plan');
   check_budget(y12, 1.05, A, C, k, 'G = R = 1.05');
 
-  % No accepted start: the warning once per such column, the others unaffected.
+  % No accepted start: the warning once per such column (up to ten), the others unaffected.
   Y = [[1; NaN; 1], [0; 5; 0], [NaN; 2; 2]];
   lastwarn('');
   text = evalc('[A, C, k] = ringpath(Y, 1.05, 0.9, 2);');
@@ -52,6 +52,15 @@ function test_ringpath()
     assert(strcmp(err.identifier, 'ringpath:noStart'), 'noStart as an error: %s', err.identifier);
   end
   warning(state);
+  % Many such columns: the first ten have their warning, one line says how
+  % many more there are, and the help's expression finds every one.
+  Y25 = [nan(2, 25), ones(2, 3)];
+  Y25(:, [3 7]) = 1;
+  text = evalc('[A25, C25, k25] = ringpath(Y25, 1.05, 0.9, 2);');
+  assert(numel(strfind(text, 'warning: ringpath: k = T!!!')) == 11, 'capped warnings: "%s"', text);
+  assert(~isempty(strfind(text, ['k = T!!! for 13 further columns as well (a notice is given for the first 10 only); ' ...
+                                 'help ringpath shows how to find them all.'])), 'capped warnings: "%s"', text);
+  assert(isequal(find(no_start(Y25, A25)), setdiff(1:25, [3 7])), 'capped warnings: the columns concerned');
   [A, C, k] = ringpath(Y, 1.05, 0.9, 2);
   [A1, C1, k1] = ringpath(Y(:, 2), 1.05, 0.9, 2);
   assert(k(1) == 3 && k(2) == k1, 'warning column: k = %s', mat2str(k));
