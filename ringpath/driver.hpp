@@ -91,16 +91,19 @@ class Solver {
         // unchanged); the discount vector and every pass use R itself.
         rate_(kRateFloor > par.R ? kRateFloor : par.R) {}
 
+  // How the search of one profile ended.
+  enum class Outcome {
+    accepted,  // a start was accepted
+    noStart,   // none was: the pass held is that of the start tried last
+    stopped,   // `stop` was requested: the results are unfinished
+  };
+
   // One profile X (n periods): the accepted pass into a (n+1) and c (n), its
-  // 0-based start into *k; returns false when no start was accepted (the pass
-  // held is that of the start tried last). Ends early, unfinished, when `stop`
-  // is requested; *finished says which.
-  bool column(const double* X, double* a, double* c, int* k, PassScratch& scratch, common::Stop& stop,
-              bool* finished) const {
+  // 0-based start into *k (when not stopped).
+  Outcome column(const double* X, double* a, double* c, int* k, PassScratch& scratch, common::Stop& stop) const {
     const int n = n_;
     const int peak = peakStart(n, X, economy_.W.data(), rate_);
     int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
-    *finished = false;
     scratch.forget();
     if (holdsNaN(n, X)) {
       // No start can be accepted. A pass goes once round the ring, so one of
@@ -111,10 +114,9 @@ class Solver {
       // below 1e-6, so every start is refused, and the search ends with the
       // start tried last: the one before the first. Only its pass is run.
       const int last = s == 0 ? n - 1 : s - 1;
-      if (!planPass(economy_, X, last, scratch, a, c, stop)) return false;
+      if (!planPass(economy_, X, last, scratch, a, c, stop)) return Outcome::stopped;
       *k = last;
-      *finished = true;
-      return false;
+      return Outcome::noStart;
     }
     const double scale = incomeScale(n, X);
     for (int t = 0; t < n; ++t) {
@@ -124,18 +126,16 @@ class Solver {
       // or of the last start) is always run to its end, so nothing of an
       // unfinished one remains.
       bool refused = false;
-      if (!planPass(economy_, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return false;
+      if (!planPass(economy_, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return Outcome::stopped;
       if (!refused && acceptedEnd(a[n], scale)) {
         *k = s;
-        *finished = true;
-        return true;
+        return Outcome::accepted;
       }
       s = s + 1 == n ? 0 : s + 1;
     }
     // s is back at the first start; the pass held is that of the one before.
     *k = s == 0 ? n - 1 : s - 1;
-    *finished = true;
-    return false;
+    return Outcome::noStart;
   }
 
   // Every profile, on `threads` threads (0: one per core; 1 without
@@ -155,12 +155,10 @@ class Solver {
         // Each pass tried is written straight into the profile's columns of
         // A and C, so the last one tried stays.
         int s = 0;
-        bool finished = false;
-        const bool accepted =
-            column(Y.Y + j * rows, out.A + j * (rows + 1), out.C + j * rows, &s, *scratch[worker], stop, &finished);
-        if (!finished) return false;
+        const Outcome o = column(Y.Y + j * rows, out.A + j * (rows + 1), out.C + j * rows, &s, *scratch[worker], stop);
+        if (o == Outcome::stopped) return false;
         out.index.put(j, s);
-        if (out.noStart) out.noStart[j] = accepted ? 0 : 1;
+        if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
       }
       return true;
     });
