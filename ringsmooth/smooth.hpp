@@ -20,7 +20,7 @@
 
 #include "common/discount.hpp"
 #include "common/interrupt.hpp"
-#include "common/unroll.hpp"
+#include "common/hints.hpp"
 
 namespace ringsmooth {
 
@@ -160,9 +160,11 @@ inline int sumsBesideSteps(int n, int T, const double* X, const double* W, const
 inline int lanesFor(int count) { return count <= 2 ? count : (count <= 4 ? 4 : kBatch); }
 
 // kernel(std::integral_constant<int, B>()) for B = lanes, one of the counts
-// lanesFor gives: each lane count has its own kernel, unrolled for it.
+// lanesFor gives: each lane count has its own kernel, unrolled for it. Always
+// inlined: the kernel works with its caller's values (smoothPath's assets
+// stay in a register), which a call would put back in memory.
 template <class Kernel>
-inline void withLanes(int lanes, Kernel&& kernel) {
+RINGTOOLS_ALWAYS_INLINE void withLanes(int lanes, Kernel&& kernel) {
   switch (lanes) {
     case 1:
       kernel(std::integral_constant<int, 1>());
