@@ -19,9 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/hints.hpp"
 #include "common/index.hpp"
 #include "common/ordered.hpp"
-#include "common/hints.hpp"
 
 // Two lanes at a time with SSE2 on x86-64; any other processor (or a build
 // that defines RINGTOOLS_GRIDBRACKET_SSE2=0, as one test program does) runs

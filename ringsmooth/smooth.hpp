@@ -19,8 +19,8 @@
 #include <type_traits>
 
 #include "common/discount.hpp"
-#include "common/interrupt.hpp"
 #include "common/hints.hpp"
+#include "common/interrupt.hpp"
 
 namespace ringsmooth {
 
