@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/hints.hpp"
 #include "common/index.hpp"
 #include "common/ordered.hpp"
 
@@ -62,15 +63,23 @@ inline int bracketAbove(double x, const double* grid, int m) {
   return keepInside(k, m);
 }
 
-// Weight of the left point grid[k-1] in linear interpolation at x; not clamped.
-inline double leftWeight(double x, const double* grid, int k) {
-  return 1.0 - (x - grid[k - 1]) / (grid[k] - grid[k - 1]);
+// Weight of the left point l of the interval [l, r] in linear interpolation
+// at x: 1 at l, 0 at r, not clamped. Every path computes it here or in
+// leftWeight2, on the same doubles, so every path gives the same bits.
+inline double leftWeight(double x, double l, double r) { return 1.0 - (x - l) / (r - l); }
+
+#if RINGTOOLS_GRIDBRACKET_SSE2
+// leftWeight of two queries at once, lane by lane: SSE2's subtraction and
+// division round exactly as the scalar ones do.
+inline __m128d leftWeight2(__m128d x, __m128d l, __m128d r) {
+  return _mm_sub_pd(_mm_set1_pd(1.0), _mm_div_pd(_mm_sub_pd(x, l), _mm_sub_pd(r, l)));
 }
+#endif
 
 // Stores query i's interval k (1..m-1) and its weight.
 inline void store(const Brackets& out, std::size_t i, double x, const double* grid, int k) {
   out.index.put(i, k - 1);
-  if (out.w) out.w[i] = leftWeight(x, grid, k);
+  if (out.w) out.w[i] = leftWeight(x, grid[k - 1], grid[k]);
 }
 
 // Queries searched side by side on an ordered grid: their halvings are
@@ -87,7 +96,7 @@ constexpr int kLanes = 16;
 inline void countNotAboveLanes(const double* x, const double* v, int m, int* k) {
   const double* base[kLanes];
   double q[kLanes];
-#pragma GCC unroll 16
+  RINGTOOLS_UNROLL(16)
   for (int j = 0; j < kLanes; ++j) {
     base[j] = v;
     q[j] = x[j];
@@ -96,22 +105,21 @@ inline void countNotAboveLanes(const double* x, const double* v, int m, int* k) 
   // Invariant, per lane: points before base are not above x; points from base + len are.
   while (len > 1) {
     const int half = len / 2;
-#pragma GCC unroll 16
+    RINGTOOLS_UNROLL(16)
     for (int j = 0; j < kLanes; ++j) base[j] = base[j][half] > q[j] ? base[j] : base[j] + half;
     len -= half;
   }
-#pragma GCC unroll 16
+  RINGTOOLS_UNROLL(16)
   for (int j = 0; j < kLanes; ++j) k[j] = static_cast<int>(base[j] - v) + (*base[j] > q[j] ? 0 : 1);
 }
 
 // Queries begin..end-1 that all fall into interval k (1..m-1): the same
-// stores and the same weight expression as store(), with the interval's left
-// point and width read once. Two lanes at a time where SSE2 is there: its
-// subtraction and division round exactly as the scalar ones do.
+// stores and the same weight as store(), with the interval's ends read once;
+// two lanes at a time where SSE2 is there.
 inline void storeRun(const Brackets& out, std::size_t begin, std::size_t end, const double* x, const double* grid,
                      int k) {
   const double left = grid[k - 1];
-  const double width = grid[k] - grid[k - 1];
+  const double right = grid[k];
   if (out.index.oneBased) {
     const double kd = k;
     std::size_t i = begin;
@@ -124,11 +132,10 @@ inline void storeRun(const Brackets& out, std::size_t begin, std::size_t end, co
   if (out.w) {
     std::size_t i = begin;
 #if RINGTOOLS_GRIDBRACKET_SSE2
-    const __m128d one = _mm_set1_pd(1.0), vl = _mm_set1_pd(left), vw = _mm_set1_pd(width);
-    for (; i + 2 <= end; i += 2)
-      _mm_storeu_pd(out.w + i, _mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + i), vl), vw)));
+    const __m128d vl = _mm_set1_pd(left), vr = _mm_set1_pd(right);
+    for (; i + 2 <= end; i += 2) _mm_storeu_pd(out.w + i, leftWeight2(_mm_loadu_pd(x + i), vl, vr));
 #endif
-    for (; i < end; ++i) out.w[i] = 1.0 - (x[i] - left) / width;
+    for (; i < end; ++i) out.w[i] = leftWeight(x[i], left, right);
   }
   if (out.index.zeroBased)
     for (std::size_t i = begin; i < end; ++i) out.index.zeroBased[i] = k - 1;
@@ -165,9 +172,8 @@ inline bool storeIfInside(const Brackets& out, std::size_t at, const double* x, 
                           double hi) {
 #if RINGTOOLS_GRIDBRACKET_SSE2
   if (out.index.oneBased && out.w && !out.index.zeroBased) {
-    const double left = grid[k - 1];
-    const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi), vk = _mm_set1_pd(k), one = _mm_set1_pd(1.0),
-                  vl = _mm_set1_pd(left), vw = _mm_set1_pd(grid[k] - left);
+    const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi), vk = _mm_set1_pd(k), vl = _mm_set1_pd(grid[k - 1]),
+                  vr = _mm_set1_pd(grid[k]);
     __m128d in = _mm_cmpeq_pd(vhi, vhi);
     double* idx = out.index.oneBased + at;
     double* w = out.w + at;
@@ -175,7 +181,7 @@ inline bool storeIfInside(const Brackets& out, std::size_t at, const double* x, 
       const __m128d v = _mm_loadu_pd(x + j);
       in = _mm_and_pd(in, _mm_and_pd(_mm_cmpngt_pd(vlo, v), _mm_cmpgt_pd(vhi, v)));
       _mm_storeu_pd(idx + j, vk);
-      _mm_storeu_pd(w + j, _mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(v, vl), vw)));
+      _mm_storeu_pd(w + j, leftWeight2(v, vl, vr));
     }
     return _mm_movemask_pd(in) == 3;
   }
@@ -188,18 +194,17 @@ inline bool storeIfInside(const Brackets& out, std::size_t at, const double* x, 
 // The kLanes queries x[0..kLanes-1], each with the index 0..m of its first
 // point above in above[0..kLanes-1], stored from `at` as store() does with
 // the interval keepInside gives; the weights two at a time where SSE2 is
-// there (the same operations on the same doubles).
+// there.
 inline void storeGroup(const Brackets& out, std::size_t at, const double* x, const double* grid, int m,
                        const int* above) {
   int k[kLanes];
   for (int j = 0; j < kLanes; ++j) k[j] = keepInside(above[j], m);
 #if RINGTOOLS_GRIDBRACKET_SSE2
   if (out.w) {
-    const __m128d one = _mm_set1_pd(1.0);
     for (int j = 0; j < kLanes; j += 2) {
       const __m128d l = _mm_set_pd(grid[k[j + 1] - 1], grid[k[j] - 1]);
       const __m128d r = _mm_set_pd(grid[k[j + 1]], grid[k[j]]);
-      _mm_storeu_pd(out.w + at + j, _mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + j), l), _mm_sub_pd(r, l))));
+      _mm_storeu_pd(out.w + at + j, leftWeight2(_mm_loadu_pd(x + j), l, r));
     }
   }
   if (out.index.oneBased)

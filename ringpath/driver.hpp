@@ -97,17 +97,21 @@ class Solver {
   // where Ctrl-C is heard.
   Solver(int n, const Params& par) : n_(n), par_(par) {}
 
+  // How the search of one profile ended.
+  enum class Outcome {
+    accepted,  // a start was accepted
+    noStart,   // none was: the pass held is that of the start tried last
+    stopped,   // `stop` was requested: the results are unfinished
+  };
+
   // One profile X (n periods): the accepted pass into a (n+1) and c (n), its
-  // 0-based start into *k; returns false when no start was accepted (the pass
-  // held is that of the start tried last). Ends early, unfinished, when `stop`
-  // is requested; *finished says which.
-  static bool column(const Economy& economy, double rate, const double* X, double* a, double* c, int* k,
-                     PassScratch& scratch, common::Stop& stop, bool* finished) {
+  // 0-based start into *k (when not stopped).
+  static Outcome column(const Economy& economy, double rate, const double* X, double* a, double* c, int* k,
+                        PassScratch& scratch, common::Stop& stop) {
     const int n = economy.n;
-    *finished = false;
     const int peak = peakStart(n, X, economy.W.data(), rate, &stop);
     const double scale = incomeScale(n, X, &stop);
-    if (!scratch.forget(stop)) return false;
+    if (!scratch.forget(stop)) return Outcome::stopped;
     int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
     if (std::isnan(scale)) {
       // Some income is NaN, and no start can be accepted. A pass goes once
@@ -119,10 +123,9 @@ class Solver {
       // refused, and the search ends with the start tried last: the one
       // before the first. Only its pass is run.
       const int last = s == 0 ? n - 1 : s - 1;
-      if (!planPass(economy, X, last, scratch, a, c, stop)) return false;
+      if (!planPass(economy, X, last, scratch, a, c, stop)) return Outcome::stopped;
       *k = last;
-      *finished = true;
-      return false;
+      return Outcome::noStart;
     }
     for (int t = 0; t < n; ++t) {
       // A pass sure to be refused may stop early, except that of the last
@@ -131,18 +134,16 @@ class Solver {
       // or of the last start) is always run to its end, so nothing of an
       // unfinished one remains.
       bool refused = false;
-      if (!planPass(economy, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return false;
+      if (!planPass(economy, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return Outcome::stopped;
       if (!refused && acceptedEnd(a[n], scale)) {
         *k = s;
-        *finished = true;
-        return true;
+        return Outcome::accepted;
       }
       s = s + 1 == n ? 0 : s + 1;
     }
     // s is back at the first start; the pass held is that of the one before.
     *k = s == 0 ? n - 1 : s - 1;
-    *finished = true;
-    return false;
+    return Outcome::noStart;
   }
 
   // Every profile, on `threads` threads (0: one per core; 1 without
@@ -177,12 +178,11 @@ class Solver {
             // Each pass tried is written straight into the profile's columns of
             // A and C, so the last one tried stays.
             int s = 0;
-            bool finished = false;
-            const bool accepted = column(economy, rate, mine.profile.data(), out.A + j * (rows + 1),
-                                         out.C + j * rows, &s, mine.passes, stop, &finished);
-            if (!finished) return false;
+            const Outcome o = column(economy, rate, mine.profile.data(), out.A + j * (rows + 1), out.C + j * rows,
+                                     &s, mine.passes, stop);
+            if (o == Outcome::stopped) return false;
             out.index.put(j, s);
-            if (out.noStart) out.noStart[j] = accepted ? 0 : 1;
+            if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
           }
           return true;
         });

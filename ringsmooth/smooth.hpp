@@ -15,16 +15,12 @@
 #define RINGTOOLS_RINGSMOOTH_SMOOTH_HPP
 
 #include "common/fp.hpp"
-#include "common/discount.hpp"
-#include "common/interrupt.hpp"
+// fp.hpp first: it fixes how the arithmetic below is compiled.
+#include <type_traits>
 
-#if defined(__clang__)
-#define RINGSMOOTH_UNROLL _Pragma("unroll")
-#elif defined(__GNUC__)
-#define RINGSMOOTH_UNROLL _Pragma("GCC unroll 8")
-#else
-#define RINGSMOOTH_UNROLL
-#endif
+#include "common/discount.hpp"
+#include "common/hints.hpp"
+#include "common/interrupt.hpp"
 
 namespace ringsmooth {
 
@@ -55,7 +51,7 @@ template <int B>
 inline void sumsSideBySide(int n, int T, const double* X, const double* W, const int* s, double* S) {
   double acc[B];
   int off[B], wrap[B];
-  RINGSMOOTH_UNROLL
+  RINGTOOLS_UNROLL(8)
   for (int j = 0; j < B; ++j) {
     acc[j] = 0.0;
     off[j] = s[j];  // term i reads X[off[j] + i] ...
@@ -68,13 +64,13 @@ inline void sumsSideBySide(int n, int T, const double* X, const double* W, const
       if (wrap[j] > i && wrap[j] < stop) stop = wrap[j];
     for (; i < stop; ++i) {
       const double w = W[i];
-      RINGSMOOTH_UNROLL
+      RINGTOOLS_UNROLL(8)
       for (int j = 0; j < B; ++j) acc[j] = acc[j] + w * X[off[j] + i];
     }
     for (int j = 0; j < B; ++j)
       if (wrap[j] == i) off[j] -= n;
   }
-  RINGSMOOTH_UNROLL
+  RINGTOOLS_UNROLL(8)
   for (int j = 0; j < B; ++j) S[j] = acc[j];
 }
 
@@ -88,7 +84,7 @@ inline void rollSideBySide(const double* X, double R, int length, const int* s, 
                            int* at) {
   double v[B], t[B];
   int p[B];
-  RINGSMOOTH_UNROLL
+  RINGTOOLS_UNROLL(8)
   for (int j = 0; j < B; ++j) {
     v[j] = anchor[j];
     t[j] = 0.0;
@@ -96,7 +92,7 @@ inline void rollSideBySide(const double* X, double R, int length, const int* s, 
     if (t[j] < v[j]) t[j] = v[j];
   }
   for (int i = 1; i < length; ++i) {
-    RINGSMOOTH_UNROLL
+    RINGTOOLS_UNROLL(8)
     for (int j = 0; j < B; ++j) {
       // Moving the viewpoint one period on: period i-1's income leaves, the
       // rest comes one period nearer. Rounding drifts, hence the re-anchoring.
@@ -106,7 +102,7 @@ inline void rollSideBySide(const double* X, double R, int length, const int* s, 
       p[j] = up ? s[j] + i : p[j];
     }
   }
-  RINGSMOOTH_UNROLL
+  RINGTOOLS_UNROLL(8)
   for (int j = 0; j < B; ++j) {
     top[j] = t[j];
     at[j] = p[j];
@@ -122,7 +118,7 @@ inline int sumsBesideSteps(int n, int T, const double* X, const double* W, const
                            Step& step) {
   double acc[B];
   int off[B], wrap[B];
-  RINGSMOOTH_UNROLL
+  RINGTOOLS_UNROLL(8)
   for (int j = 0; j < B; ++j) {
     acc[j] = 0.0;
     off[j] = s[j];
@@ -140,21 +136,21 @@ inline int sumsBesideSteps(int n, int T, const double* X, const double* W, const
         ++taken;
       }
       const double w0 = W[i], w1 = W[i + 1];
-      RINGSMOOTH_UNROLL
+      RINGTOOLS_UNROLL(8)
       for (int j = 0; j < B; ++j) acc[j] = acc[j] + w0 * X[off[j] + i];
-      RINGSMOOTH_UNROLL
+      RINGTOOLS_UNROLL(8)
       for (int j = 0; j < B; ++j) acc[j] = acc[j] + w1 * X[off[j] + i + 1];
     }
     if (i < stop) {  // one term left before a walk wraps, or before the end
       const double w0 = W[i];
-      RINGSMOOTH_UNROLL
+      RINGTOOLS_UNROLL(8)
       for (int j = 0; j < B; ++j) acc[j] = acc[j] + w0 * X[off[j] + i];
       ++i;
     }
     for (int j = 0; j < B; ++j)
       if (wrap[j] == i) off[j] -= n;
   }
-  RINGSMOOTH_UNROLL
+  RINGTOOLS_UNROLL(8)
   for (int j = 0; j < B; ++j) S[j] = acc[j];
   return taken;
 }
@@ -162,6 +158,27 @@ inline int sumsBesideSteps(int n, int T, const double* X, const double* W, const
 // Lanes used for `count` independent items: the smallest of 1, 2, 4 and
 // kBatch that holds them (a lane left over repeats item 0, and is dropped).
 inline int lanesFor(int count) { return count <= 2 ? count : (count <= 4 ? 4 : kBatch); }
+
+// kernel(std::integral_constant<int, B>()) for B = lanes, one of the counts
+// lanesFor gives: each lane count has its own kernel, unrolled for it. Always
+// inlined: the kernel works with its caller's values (smoothPath's assets
+// stay in a register), which a call would put back in memory.
+template <class Kernel>
+RINGTOOLS_ALWAYS_INLINE void withLanes(int lanes, Kernel&& kernel) {
+  switch (lanes) {
+    case 1:
+      kernel(std::integral_constant<int, 1>());
+      break;
+    case 2:
+      kernel(std::integral_constant<int, 2>());
+      break;
+    case 4:
+      kernel(std::integral_constant<int, 4>());
+      break;
+    default:
+      kernel(std::integral_constant<int, kBatch>());
+  }
+}
 
 }  // namespace detail
 
@@ -178,12 +195,7 @@ inline void perpetualValues(int n, const double* X, const double* W, double R, c
   int starts[kBatch];
   double S[kBatch];
   for (int j = 0; j < lanes; ++j) starts[j] = j < count ? s[j] : s[0];
-  if (lanes == 2)
-    detail::sumsSideBySide<2>(n, T, X, W, starts, S);
-  else if (lanes == 4)
-    detail::sumsSideBySide<4>(n, T, X, W, starts, S);
-  else
-    detail::sumsSideBySide<kBatch>(n, T, X, W, starts, S);
+  detail::withLanes(lanes, [&](auto B) { detail::sumsSideBySide<decltype(B)::value>(n, T, X, W, starts, S); });
   for (int j = 0; j < count; ++j) V[j] = S[j] / turn;
 }
 
@@ -226,14 +238,9 @@ inline double peakValue(int n, const double* X, const double* W, double R, int* 
         ls[j] = s[j < whole ? j : 0];
         lanchor[j] = anchor[j < whole ? j : 0];
       }
-      if (lanes == 1)
-        detail::rollSideBySide<1>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
-      else if (lanes == 2)
-        detail::rollSideBySide<2>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
-      else if (lanes == 4)
-        detail::rollSideBySide<4>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
-      else
-        detail::rollSideBySide<kBatch>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
+      detail::withLanes(lanes, [&](auto B) {
+        detail::rollSideBySide<decltype(B)::value>(X, R, kReanchorEvery, ls, lanchor, ltop, lat);
+      });
       for (int j = 0; j < whole; ++j) {
         top[j] = ltop[j];
         at[j] = lat[j];
@@ -303,14 +310,8 @@ inline void smoothPath(int n, const double* X, int k, const double* W, double R,
       const int lanes = detail::lanesFor(count);
       for (int j = count; j < lanes; ++j) s[j] = s[0];
       double S[kBatch];
-      if (lanes == 1)
-        detail::sumsBesideSteps<1>(n, T, X, W, s, S, last - first, step);
-      else if (lanes == 2)
-        detail::sumsBesideSteps<2>(n, T, X, W, s, S, last - first, step);
-      else if (lanes == 4)
-        detail::sumsBesideSteps<4>(n, T, X, W, s, S, last - first, step);
-      else
-        detail::sumsBesideSteps<kBatch>(n, T, X, W, s, S, last - first, step);
+      detail::withLanes(
+          lanes, [&](auto B) { detail::sumsBesideSteps<decltype(B)::value>(n, T, X, W, s, S, last - first, step); });
       for (int j = 0; j < count; ++j) next[j] = S[j] / turn;
     }
     while (i < last) step();
@@ -319,7 +320,5 @@ inline void smoothPath(int n, const double* X, int k, const double* W, double R,
 }
 
 }  // namespace ringsmooth
-
-#undef RINGSMOOTH_UNROLL
 
 #endif

@@ -1,0 +1,153 @@
+// The segments of one profile's passes kept for replay, as chains.
+//
+// A segment's plan depends only on its first position, its assets then (to
+// the bit) and the call's constants, and so do the assets it hands on. Every
+// pass starts with assets +0, and a one-period segment leaves exactly +0 (it
+// consumes R*a + y, so y - y = +0 remains), so the passes from different starts
+// meet again at positions reached with +0, and from there on they are the same
+// bit for bit. So the segments are kept as chains: head[pos] is the segment
+// that starts at pos with +0 assets, and each segment's `next` the one that
+// follows it when that starts with other assets (those are then fixed by the
+// chain). A pass that reaches a segment already planned replays it (as many
+// periods as the pass needs) without choosing its horizon again. Without an
+// accepted start every one of the n starts is tried, and the horizon choice,
+// at least n first-period tests per segment, was the cubic part of the search.
+// A kept segment also keeps the income values of its horizon at its periods
+// 0, 50, 100, ... (the direct sums of at most 700 terms the plan starts
+// from), so that a replay costs a few operations per period.
+//
+// For the same reason a chain whose assets are spoiled (isSpoiled) some
+// periods after a segment's start is so for every pass that reaches that
+// segment: each kept segment remembers after how many periods (`spoiled`),
+// so that a pass sure to be refused can stop as soon as it joins the chain.
+//
+// Memory per profile: one integer per position, at most 8 n + 64 segments
+// and 16 n + 64 income values; past that, or when memory runs short, segments
+// are planned afresh (the same bits, only slower).
+#ifndef RINGTOOLS_RINGPATH_KEPT_HPP
+#define RINGTOOLS_RINGPATH_KEPT_HPP
+
+#include "common/fp.hpp"
+// fp.hpp first: it fixes how the arithmetic below is compiled.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/growing.hpp"
+#include "common/interrupt.hpp"
+#include "ringpath/plan.hpp"
+#include "ringpath/ring.hpp"
+
+namespace ringpath {
+
+struct KeptSegments {
+  explicit KeptSegments(int n)
+      : head(static_cast<std::size_t>(n), -1),
+        capacity(8 * static_cast<std::size_t>(n) + 64),
+        valueCapacity(16 * static_cast<std::size_t>(n) + 64) {
+    visited_.reserve(static_cast<std::size_t>(n));  // a pass has at most n segments
+  }
+
+  struct Segment {
+    int length;
+    int next;           // the segment after it, -1 while not planned (or it starts with +0)
+    std::size_t value;  // its income values are values[value ...] (kNoValues: not yet computed)
+    int spoiled;        // periods from its start until the chain's assets are spoiled, 0 if not seen
+  };
+  std::vector<int> head;  // per position: the segment from +0 assets there, -1 while not planned
+  // They grow without throwing (common/growing.hpp): the search runs on
+  // worker threads, where no exception may be raised.
+  common::GrowingArray<Segment> segments;
+  common::GrowingArray<double> values;
+  std::size_t capacity, valueCapacity;
+
+  // A new profile: nothing planned yet. Returns false, unfinished, once `stop` was requested.
+  bool forget(common::Stop& stop) {
+    segments.clear();
+    values.clear();
+    for (std::size_t from = 0, to = 0; from < head.size(); from = to) {
+      if (stop.requested()) return false;
+      to = std::min(head.size(), from + common::kPollEvery);
+      std::fill(head.begin() + static_cast<std::ptrdiff_t>(from), head.begin() + static_cast<std::ptrdiff_t>(to), -1);
+    }
+    return true;
+  }
+
+  // A new pass: none of its segments run yet.
+  void startPass() {
+    visited_.clear();
+    before_ = -1;
+  }
+  // The kept segment that the pass being planned runs next, from position pos
+  // with assets a0; -1 if none is kept.
+  int find(int pos, double a0) const {
+    if (fromZero(a0)) return head[static_cast<std::size_t>(pos)];
+    return before_ >= 0 ? segments[static_cast<std::size_t>(before_)].next : -1;
+  }
+  // Keeps the segment of `length` periods just planned from position pos with
+  // assets a0 where a later pass can find it (it starts with +0, or follows a
+  // kept segment); returns its index, or -1 when it is not kept.
+  int keep(int pos, double a0, int length) {
+    const bool zero = fromZero(a0);
+    if (!zero && before_ < 0) return -1;
+    const int k = add(length);
+    if (k >= 0) (zero ? head[static_cast<std::size_t>(pos)] : segments[static_cast<std::size_t>(before_)].next) = k;
+    return k;
+  }
+  // The pass being planned has run segment k (-1: not kept) from its period t.
+  void ran(int k, int t) {
+    before_ = k;
+    if (k >= 0) visited_.emplace_back(k, t);
+  }
+  // The assets of the pass being planned are spoiled from its period `at` on:
+  // each of its kept segments learns after how many of its own periods.
+  void markSpoiled(int at) {
+    for (const auto& v : visited_) segments[static_cast<std::size_t>(v.first)].spoiled = at - v.second;
+  }
+
+  // The income values of kept segment k (from position b of X), computed on
+  // its first replay; null when there is no room (the replay sums them itself).
+  const double* incomeValues(const Economy& e, const double* X, int k, int b) {
+    Segment& g = segments[static_cast<std::size_t>(k)];
+    if (g.value == kNoValues) {
+      const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
+      if (values.size() + points > valueCapacity) return nullptr;
+      if (values.capacity() < values.size() + points &&
+          !values.reserve(std::max(2 * values.capacity(), values.size() + points))) {
+        valueCapacity = values.size();  // no more room: replays sum for themselves
+        return nullptr;
+      }
+      g.value = values.size();
+      for (int i = 0, p = b; i < g.length; i += kRecomputeEvery) {
+        values.push(ringSum(e.n, g.length - i, X, e.W.data(), p));  // room reserved above
+        p += kRecomputeEvery;
+        p %= e.n;
+      }
+    }
+    return values.data() + g.value;
+  }
+  static constexpr std::size_t kNoValues = static_cast<std::size_t>(-1);
+
+ private:
+  // +0 exactly (the sign of a zero can reach the assets).
+  static bool fromZero(double a0) { return a0 == 0.0 && !std::signbit(a0); }
+  // A new segment of `length` periods; its index, or -1 when full.
+  int add(int length) {
+    if (segments.size() >= capacity) return -1;
+    if (!segments.push(Segment{length, -1, kNoValues, 0})) {
+      capacity = segments.size();  // no more room: plan afresh from now on
+      return -1;
+    }
+    return static_cast<int>(segments.size() - 1);
+  }
+
+  std::vector<std::pair<int, int>> visited_;  // (kept segment, its first period) of the pass being planned
+  int before_ = -1;                           // the kept segment just run, -1 if not kept
+};
+
+}  // namespace ringpath
+
+#endif

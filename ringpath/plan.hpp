@@ -1,0 +1,218 @@
+// The arithmetic of one segment plan of the borrowing-limited pass: the
+// call's constants (Economy), the income values of a segment's horizons
+// (SegmentTotals), and the one step that every way of running a plan takes
+// (planStep).
+//
+// Every candidate horizon of a segment starts at the same position with the
+// same assets, and the direct sum of L terms from a position is the L-th
+// running total of one accumulation from there (capped at 700 terms). So one
+// accumulation from the segment's first position gives the income value of
+// every horizon, and likewise from each position 50, 100, ... periods on,
+// where the rule is recomputed. The spending factors (1 - q) / (1 - q^left)
+// depend on the call only. A candidate then costs a few operations per period
+// it survives instead of a 700-term sum, and the numbers, so every plan, are
+// bit for bit those of the straightforward pass (tests/ringpath/reference.hpp).
+#ifndef RINGTOOLS_RINGPATH_PLAN_HPP
+#define RINGTOOLS_RINGPATH_PLAN_HPP
+
+#include "common/fp.hpp"
+// fp.hpp first: it fixes how the arithmetic below is compiled.
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "common/discount.hpp"
+#include "common/interrupt.hpp"
+#include "ringpath/ring.hpp"
+
+namespace ringpath {
+
+// Inside a segment consumption is re-derived from wealth this often and only
+// grown by G in between.
+constexpr int kRecomputeEvery = 50;
+
+// Share of wealth consumed now by a plan growing by q = G/R (in present value)
+// over `left` >= 1 periods: (1 - q) / (1 - q^left), or its limit 1/left at q == 1.
+inline double spendingFactor(double q, int left) {
+  // At q == 1 the formula is 0/0; the limit spends the wealth evenly.
+  if (q == 1.0) return 1.0 / static_cast<double>(left);
+  const double e = std::pow(q, static_cast<double>(left));
+  return (1.0 - q) / (1.0 - e);
+}
+
+// What every pass of a call shares: the ring length, the interest and growth
+// factors, the discount vector W (n weights) and the spending factor
+// F[left] = spendingFactor(G / R, left) of every horizon left = 1..n.
+struct Economy {
+  int n = 0;
+  double R = 0.0;
+  double G = 0.0;
+  std::vector<double> W;
+  std::vector<double> F;
+  // Whether F[701..n] is finite and non-increasing (see firstPeriodFails).
+  bool fallingBeyondCap = false;
+  // Whether every F[1..n] is finite and > 0 (see firstInfinite).
+  bool positiveFactors = false;
+
+  // Whether the tables are complete (an Economy built with a Stop may not be).
+  bool ready = false;
+
+  Economy() = default;
+  // The tables of a call. With `stop` given it is asked every kPollEvery
+  // horizons (n pow calls take seconds for the longest rings), and the
+  // tables are left unfinished, ready false, once it was requested.
+  Economy(int periods, double interest, double growth, common::Stop* stop = nullptr)
+      : n(periods), R(interest), G(growth), W(periods), F(periods + 1) {
+    if (!common::discountVector(n, R, W.data(), stop)) return;
+    const double q = G / R;
+    F[0] = 0.0;  // never used: a plan has at least one period left
+    positiveFactors = true;
+    fallingBeyondCap = n > kTermCap + 1;
+    for (int from = 1, to = 1; from <= n; from = to) {
+      if (stop != nullptr && stop->requested()) return;
+      to = n + 1 - from > common::kPollEvery ? from + common::kPollEvery : n + 1;
+      for (int left = from; left < to; ++left) {
+        F[left] = spendingFactor(q, left);
+        positiveFactors = positiveFactors && std::isfinite(F[left]) && F[left] > 0;
+        if (left > kTermCap)
+          fallingBeyondCap =
+              fallingBeyondCap && std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
+      }
+    }
+    ready = true;
+  }
+};
+
+// One period of `lanes` plans side by side, lane j from assets a[j] with
+// income y: the period's consumption into c[j], then the assets after the
+// period into a[j]. At a recomputation consumption is the share F[left[j]]
+// of the wealth R*a[j] + h[j], h[j] the income value of the left[j] periods
+// still to go; in between it is the consumption of the period before, in
+// c[j], grown by G (left and h are then not read). Every way of running a
+// plan (simulateSegmentTabled, replaySegment, the lanes of longestAccepted)
+// takes this step and no other, so the plan accepted, the plan stored and
+// the plan replayed are the same bits. (All consumptions first, then all
+// assets: the lanes' independent operations stay side by side.)
+template <int lanes>
+inline void planStep(const Economy& e, bool recompute, const int* left, const double* h, double y, double* a,
+                     double* c) {
+  for (int j = 0; j < lanes; ++j) c[j] = recompute ? e.F[left[j]] * (e.R * a[j] + h[j]) : c[j] * e.G;
+  for (int j = 0; j < lanes; ++j) a[j] = e.R * a[j] + y - c[j];
+}
+
+// Whether assets a make every later asset of a plan or pass NaN or +Inf: R*NaN + y
+// - c is NaN, and R*Inf + y - c is +Inf or NaN (never finite or -Inf). A pass
+// with such assets ends with NaN or +Inf, neither below 1e-6, so it is refused.
+inline bool isSpoiled(double a) { return std::isnan(a) || a == HUGE_VAL; }
+
+// P[T] = ringSum(n, T, X, W, s) for T = 0..min(n, 700), from one accumulation.
+inline void ringTotals(int n, const double* X, const double* W, int s, double* P) {
+  const int T = n < kTermCap ? n : kTermCap;
+  double sum = 0.0;
+  int p = s;
+  P[0] = sum;
+  for (int i = 0; i < T; ++i) {
+    sum = sum + W[i] * X[p];
+    P[i + 1] = sum;
+    if (++p == n) p = 0;
+  }
+}
+
+// Running totals (ringTotals) from the positions b + 50 j (round the ring) of
+// one segment start b, each accumulated when a candidate first reaches it.
+class SegmentTotals {
+ public:
+  explicit SegmentTotals(int n)
+      : n_(n),
+        width_((n < kTermCap ? n : kTermCap) + 1),
+        // Not cleared: a row is read only after it was written (stamp_).
+        rows_(new double[static_cast<std::size_t>(points(n)) * static_cast<std::size_t>(width_)]),
+        stamp_(static_cast<std::size_t>(points(n)), 0) {}
+
+  // Number of positions of a segment at which the rule can be recomputed.
+  static int points(int n) { return n < 1 ? 0 : (n - 1) / kRecomputeEvery + 1; }
+
+  // A new segment start b (0 <= b < n) of profile X with weights W: no row is valid any more.
+  void start(const double* X, const double* W, int b) {
+    X_ = X;
+    W_ = W;
+    b_ = b;
+    if (++current_ == 0x7fffffff) {  // stamps about to repeat: clear them once
+      for (int& s : stamp_) s = 0;
+      current_ = 1;
+    }
+  }
+  // Totals from position b + 50 j; j * 50 < n.
+  const double* at(int j) {
+    double* row = rows_.get() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width_);
+    if (stamp_[static_cast<std::size_t>(j)] != current_) {
+      const int offset = j * kRecomputeEvery;
+      ringTotals(n_, X_, W_, offset < n_ - b_ ? b_ + offset : b_ + offset - n_, row);
+      stamp_[static_cast<std::size_t>(j)] = current_;
+    }
+    return row;
+  }
+
+ private:
+  int n_;
+  int width_;
+  std::unique_ptr<double[]> rows_;
+  std::vector<int> stamp_;  // row j holds the totals of this start when stamp_[j] == current_
+  int current_ = 0;
+  const double* X_ = nullptr;
+  const double* W_ = nullptr;
+  int b_ = 0;
+};
+
+// The plan of L >= 1 periods from position b, with the income values from
+// `totals` (started at b) and the factors of `e`: fills C[0..L-1] and A[1..L]
+// from A[0]; returns false (and stops) if some A[1..L-1] < 0.
+inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int b, SegmentTotals& totals, double* A,
+                                  double* C) {
+  double a = A[0], c = 0.0;
+  int p = b;
+  for (int i = 0, untilRecompute = 0; i < L; ++i, --untilRecompute) {
+    if (untilRecompute == 0) {  // i % 50 == 0: consumption from wealth
+      const int left = L - i;
+      const double h = totals.at(i / kRecomputeEvery)[left < kTermCap ? left : kTermCap];
+      planStep<1>(e, true, &left, &h, X[p], &a, &c);
+      untilRecompute = kRecomputeEvery;
+    } else {
+      planStep<1>(e, false, nullptr, nullptr, X[p], &a, &c);
+    }
+    C[i] = c;
+    A[i + 1] = a;
+    // The assets after the last period belong to the next segment's choice.
+    if (i + 1 < L && a < 0) return false;
+    if (++p == e.n) p = 0;
+  }
+  return true;
+}
+
+// The first `upto` <= L periods of a kept plan of L periods from position b,
+// A[0] given, with simulateSegmentTabled's arithmetic (the income values H,
+// or when H is null the sums themselves, are the same direct sums of at most
+// 700 terms) but no test: a plan already accepted, replayed.
+inline void replaySegment(const Economy& e, const double* X, int L, int b, int upto, const double* H, double* A,
+                          double* C) {
+  double a = A[0], c = 0.0;
+  int p = b;
+  for (int i = 0, untilRecompute = 0; i < upto; ++i, --untilRecompute) {
+    if (untilRecompute == 0) {
+      const int left = L - i;
+      const double h = H ? H[i / kRecomputeEvery] : ringSum(e.n, left, X, e.W.data(), p);
+      planStep<1>(e, true, &left, &h, X[p], &a, &c);
+      untilRecompute = kRecomputeEvery;
+    } else {
+      planStep<1>(e, false, nullptr, nullptr, X[p], &a, &c);
+    }
+    C[i] = c;
+    A[i + 1] = a;
+    if (++p == e.n) p = 0;
+  }
+}
+
+}  // namespace ringpath
+
+#endif
