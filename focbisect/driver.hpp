@@ -14,6 +14,7 @@
 #include "common/ordered.hpp"
 #include "common/workers.hpp"
 #include "focbisect/bisect.hpp"
+#include "focbisect/fastpow.hpp"
 
 namespace focbisect {
 
@@ -23,10 +24,12 @@ constexpr std::size_t kAgentsPerChunk = 128;
 
 class Solver {
  public:
-  explicit Solver(const Economy& e)
+  // `power`: the fast powers steps are decided from; a test may pass its own
+  // (one within the bound verdict() assumes must give the same results).
+  explicit Solver(const Economy& e, fastpow::Kernel power = fastpow::best())
       // The grid's order is looked at once per call: on an ordered grid the
       // interval is found by halving, with the result the scan gives.
-      : economy_(e), ordered_(common::isOrdered(e.grid, e.m)) {}
+      : economy_(e), ordered_(common::isOrdered(e.grid, e.m)), power_(power) {}
 
   // Every agent, on `threads` threads (0: one per core; 1 without
   // RINGTOOLS_THREADS whatever is asked).
@@ -37,15 +40,17 @@ class Solver {
     for (unsigned w = 0; w < workers; ++w) lanes.emplace_back(economy_.ns);
     return common::forEachChunk(a.n, kAgentsPerChunk, workers, stop,
                                 [&](unsigned worker, std::size_t begin, std::size_t end) {
-                                  return ordered_ ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop)
+                                  return ordered_ ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker],
+                                                                       stop, power_)
                                                   : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker],
-                                                                        stop);
+                                                                        stop, power_);
                                 });
   }
 
  private:
   Economy economy_;
   bool ordered_;
+  fastpow::Kernel power_;
 };
 
 }  // namespace focbisect
