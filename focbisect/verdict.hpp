@@ -37,6 +37,7 @@
 #include "common/fp.hpp"  // first: no contraction of a*b + c into one rounding
 
 #include <cmath>
+#include <limits>
 
 #include "focbisect/fastpow.hpp"
 
@@ -53,14 +54,17 @@ struct Verdict {
 // From the fast sum rhs, the sum of the absolute values of its terms, the fast
 // u, the largest relative error bound among the step's ns + 1 fast powers, and ns.
 inline Verdict verdict(double rhs, double absSum, double u, double maxBound, int ns) {
-  const double unit = fastpow::kUnit;
+  const double unit = fastpow::kUnit, kLargest = std::numeric_limits<double>::max();
   const double delta = 2.0 * maxBound + 2.0 * unit;
   const double margin = 4.0 * (delta + (2.0 * ns + 4.0) * unit) * (absSum + std::fabs(u)) + 0x1p-1000;
   const double d = rhs - u;
   const double gap = std::fabs(d);
   const bool doneSure = gap + margin < kTolerance * (1.0 - 0x1p-48);
   const bool goOnSure = gap - margin > kTolerance * (1.0 + 0x1p-48);
-  return Verdict{doneSure || goOnSure, d > 0.0 ? 1 : 0, doneSure ? 1 : 0};
+  // Only finite sums and a positive finite margin carry the argument above
+  // (a NaN fails every comparison; an infinite sum is no sum of finite terms).
+  const bool finite = gap <= kLargest && margin > 0.0 && margin <= kLargest;
+  return Verdict{finite && (doneSure || goOnSure), d > 0.0 ? 1 : 0, doneSure ? 1 : 0};
 }
 
 }  // namespace focbisect
