@@ -158,6 +158,7 @@ template <bool Ordered>
 bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::size_t end, const Results& out,
                   Lanes& L, common::Stop& stop, fastpow::Kernel power) {
   constexpr int W = Lanes::kWidth;
+  static_assert(W % 8 == 0, "the fast power takes its elements eight at a time");
   const std::size_t ns = static_cast<std::size_t>(e.ns);
   const int m = e.m, top = e.m - 2;
   const double* grid = e.grid;
