@@ -95,7 +95,7 @@ typedef unsigned long long Bits4 __attribute__((vector_size(32)));
 // of dependent operations, side by side.
 #define RINGTOOLS_FASTPOW_EACH for (int h = 0; h < H; ++h)
 
-// 8 elements per round: H vectors of 8/H.
+// 8 elements per round: H vectors of 8/H elements each.
 template <class D, class B, int H>
 __attribute__((always_inline)) inline void byExpLog(const double* base, double e, double* q, double* bound,
                                                     std::size_t n) {

@@ -9,6 +9,8 @@
 // relative delta of the library's: delta = (fast bound) + (library bound),
 // the fast bound twice the largest the fast power proves for the step's
 // ns + 1 powers, the library's 2u (one ulp; glibc's pow is within 0.52 ulp).
+// That is the one assumption made about the library; the spare factors (2 on
+// the fast bound, 2 on the margin) leave room for a pow a few ulps worse.
 // Then:
 //  - Each of the two sums is within gamma = (ns + 1)u / (1 - (ns + 1)u) of
 //    sum_j |bR p_j P_j| (ns rounded products, ns - 1 rounded additions; sums
