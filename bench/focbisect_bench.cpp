@@ -1,7 +1,10 @@
 // focbisect: the driver on one thread ("fast") and on every core ("threads")
-// against the reference implementation, and the limit: the same pow calls,
-// on the same arguments, alone in one loop ("limit"). Bits checked once per
-// case before timing.
+// against the reference implementation, and the reference's library pow
+// calls, on the same arguments, alone in one loop ("limit": the floor of any
+// method that takes every step with the library pow; the driver decides most
+// steps from fast powers and may go below it). sigma = 2 (integer: powers by
+// products) and, for a few cases, 1.5 (exp/log). Bits checked once per case
+// before timing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,7 +33,7 @@ struct Agents {
   std::vector<int> rows;  // state - 1: the 0-based states the driver reads
 };
 
-Agents agents(int N, int ns, int m) {
+Agents agents(int N, int ns, int m, double sigma) {
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   Agents a;
@@ -52,7 +55,7 @@ Agents agents(int N, int ns, int m) {
     a.held.push_back(false);
   }
   a.flags.assign(N, 0);
-  a.par = {double(ns), double(m), 0.95, 0.04, 2.0};
+  a.par = {double(ns), double(m), 0.95, 0.04, sigma};
   return a;
 }
 
@@ -120,8 +123,8 @@ Vec powArguments(const Agents& a) {
   return args;
 }
 
-void focbisectDriver(benchmark::State& st, int N, int ns, int m, unsigned threads) {
-  const Agents a = agents(N, ns, m);
+void focbisectDriver(benchmark::State& st, int N, int ns, int m, double sigma, unsigned threads) {
+  const Agents a = agents(N, ns, m, sigma);
   checkBits(a);
   Vec c(N), resid(N);
   for (auto _ : st) {
@@ -131,8 +134,8 @@ void focbisectDriver(benchmark::State& st, int N, int ns, int m, unsigned thread
   st.SetItemsProcessed(st.iterations() * N);
 }
 
-void focbisectLimit(benchmark::State& st, int N, int ns, int m) {
-  const Agents a = agents(N, ns, m);
+void focbisectLimit(benchmark::State& st, int N, int ns, int m, double sigma) {
+  const Agents a = agents(N, ns, m, sigma);
   const Vec args = powArguments(a);
   const double negSigma = -a.par[4];
   Vec out(1024);
@@ -144,8 +147,8 @@ void focbisectLimit(benchmark::State& st, int N, int ns, int m) {
   st.SetItemsProcessed(st.iterations() * N);
 }
 
-void focbisectReference(benchmark::State& st, int N, int ns, int m) {
-  const Agents a = agents(N, ns, m);
+void focbisectReference(benchmark::State& st, int N, int ns, int m, double sigma) {
+  const Agents a = agents(N, ns, m, sigma);
   for (auto _ : st) {
     auto out = reference::focbisect(a.lo, a.hi, a.held, a.Cn, a.grid, a.state, a.P, a.cash, a.par);
     benchmark::DoNotOptimize(out.c.data());
@@ -156,16 +159,17 @@ void focbisectReference(benchmark::State& st, int N, int ns, int m) {
 }  // namespace
 
 void registerFocbisect() {
-  for (int ns : {2, 5, 10}) {
-    for (int m : {10, 17, 30, 50, 100, 500, 1000}) {
-      const int N = 100000;
-      const std::string c = "focbisect N=1e5 ns=" + std::to_string(ns) + " m=" + std::to_string(m);
-      add(c + " | reference", [=](benchmark::State& st) { focbisectReference(st, N, ns, m); });
-      add(c + " | fast", [=](benchmark::State& st) { focbisectDriver(st, N, ns, m, 1); });
-      add(c + " | threads", [=](benchmark::State& st) { focbisectDriver(st, N, ns, m, 0); });
-      add(c + " | limit", [=](benchmark::State& st) { focbisectLimit(st, N, ns, m); });
-    }
-  }
+  auto variants = [](int ns, int m, double sigma, const std::string& c) {
+    const int N = 100000;
+    add(c + " | reference", [=](benchmark::State& st) { focbisectReference(st, N, ns, m, sigma); });
+    add(c + " | fast", [=](benchmark::State& st) { focbisectDriver(st, N, ns, m, sigma, 1); });
+    add(c + " | threads", [=](benchmark::State& st) { focbisectDriver(st, N, ns, m, sigma, 0); });
+    add(c + " | limit", [=](benchmark::State& st) { focbisectLimit(st, N, ns, m, sigma); });
+  };
+  for (int ns : {2, 5, 10})
+    for (int m : {10, 17, 30, 50, 100, 500, 1000})
+      variants(ns, m, 2.0, "focbisect N=1e5 ns=" + std::to_string(ns) + " m=" + std::to_string(m));
+  for (int m : {10, 100, 500}) variants(5, m, 1.5, "focbisect N=1e5 ns=5 m=" + std::to_string(m) + " sigma=1.5");
 }
 
 }  // namespace bench

@@ -2,8 +2,11 @@
 //   c^-sigma = bR * sum_j P(s, j) * c'_j(cash - c)^-sigma,
 // with next-period consumption c'_j read by linear interpolation from a table
 // on an asset grid, found by at most 100 bisections. Agents are solved a few
-// at a time so that the pow calls of different agents, which do not depend on
-// one another, run back to back instead of each waiting for the last.
+// at a time so that the powers of different agents, which do not depend on
+// one another, run back to back instead of each waiting for the last. A step
+// is decided from fast powers of proven error (fastpow.hpp) wherever they
+// settle both of its comparisons (verdict.hpp), else from the library pow;
+// every value that reaches a result comes from the library pow.
 #ifndef RINGTOOLS_FOCBISECT_BISECT_HPP
 #define RINGTOOLS_FOCBISECT_BISECT_HPP
 
@@ -15,11 +18,12 @@
 
 #include "common/interrupt.hpp"
 #include "common/ordered.hpp"
+#include "focbisect/fastpow.hpp"
+#include "focbisect/verdict.hpp"
 
 namespace focbisect {
 
-constexpr int kMaxSteps = 100;       // bisections per agent at most
-constexpr double kTolerance = 1e-6;  // converged once |c^-sigma - rhs| is below this (absolute)
+constexpr int kMaxSteps = 100;  // bisections per agent at most
 
 // What every agent of a call shares.
 struct Economy {
@@ -71,19 +75,20 @@ inline bool isBracketOf(double x, const double* grid, int m, int l) {
 // share a line.
 class alignas(64) Lanes {
  public:
-  // Agents in flight at once: enough to keep pow busy, few enough to stay in L1.
+  // Agents in flight at once: enough to keep the powers busy, few enough to stay in L1.
   static constexpr int kWidth = 8;
 
   explicit Lanes(int ns)
-      : rows_(static_cast<std::size_t>(ns) + 1), storage_(2 * rows_ * kWidth + 2 * kPad) {
+      : rows_(static_cast<std::size_t>(ns) + 1), storage_(3 * rows_ * kWidth + 2 * kPad) {
     base_ = storage_.data() + kPad;
     power_ = base_ + rows_ * kWidth;
+    bound_ = power_ + rows_ * kWidth;
     for (int k = 0; k < kWidth; ++k) {  // a lane never loaded still reads inside the grid
       end[0][k] = end[1][k] = cash[k] = 0.0;
       l[k] = 0;
     }
   }
-  // base_ and power_ point into storage_, whose buffer a move keeps.
+  // base_, power_ and bound_ point into storage_, whose buffer a move keeps.
   Lanes(const Lanes&) = delete;
   Lanes& operator=(const Lanes&) = delete;
   Lanes(Lanes&&) = default;
@@ -92,7 +97,7 @@ class alignas(64) Lanes {
  private:
   template <bool Ordered>
   friend bool bisectAgents(const Economy&, const Agents&, std::size_t, std::size_t, const Results&, Lanes&,
-                           common::Stop&);
+                           common::Stop&, fastpow::Kernel);
 
   void move(int from, int to) {
     agent[to] = agent[from];
@@ -101,31 +106,33 @@ class alignas(64) Lanes {
     cash[to] = cash[from];
     fromS[to] = fromS[from];
     step[to] = step[from];
-    bound[0][to] = bound[0][from];
-    bound[1][to] = bound[1][from];
+    lowest[to] = lowest[from];
+    highest[to] = highest[from];
     l[to] = l[from];
   }
 
   static constexpr std::size_t kPad = 8;  // doubles, one cache line, before and after
   std::size_t rows_;
-  // Pow arguments and their powers, row j over the lanes at j*kWidth: the
-  // next-period consumption in state j, and in row ns the midpoint c.
+  // Power arguments, their powers and the fast powers' error bounds, row j
+  // over the lanes at j*kWidth: the next-period consumption in state j, and in
+  // row ns the midpoint c.
   std::vector<double> storage_;
   double* base_;
   double* power_;
+  double* bound_;
   std::size_t agent[kWidth];
   // The bracket: end[0] = lo, end[1] = hi. A step stores its midpoint into
   // end[rhs > u], so that which end moves is an address, not a branch.
   double end[2][kWidth];
   double cash[kWidth];                       // cash on hand
-  double c[kWidth], x[kWidth], rhs[kWidth];  // this step's midpoint, assets carried, right-hand side
+  double c[kWidth], x[kWidth], gap[kWidth];  // this step's midpoint, assets carried, |u - rhs| when exact
+  int down[kWidth], done[kWidth];            // this step's decisions: rhs > u, 1e-6 > |u - rhs|
   const double* fromS[kWidth];               // row s of P
   int step[kWidth];                          // steps taken so far
-  // The interval of the next x is known to lie in [bound[1], bound[0]]. A
-  // step that moves hi down to c makes every later x larger than its own, so
-  // its interval becomes the lower bound, bound[1]; one that moves lo up, the
-  // upper bound, bound[0]: the same index rhs > u as for end.
-  int bound[2][kWidth];
+  // The interval of the next x is known to lie in [lowest, highest]. A step
+  // that moves hi down to c makes every later x larger than its own, so its
+  // interval becomes the lowest; one that moves lo up, the highest.
+  int lowest[kWidth], highest[kWidth];
   int l[kWidth];  // the interval of this step's x
 };
 
@@ -133,8 +140,8 @@ class alignas(64) Lanes {
 // halving (measured: as quick on short grids, 5-10% quicker on long ones).
 constexpr int kWalkUpTo = 2;
 
-// After this many pow calls on one thread the stop flag is asked again
-// (about 0.1 ms of work).
+// After this many powers on one thread the stop flag is asked again (well
+// under 0.1 ms of work).
 constexpr std::size_t kPollEvery = 4096;
 
 // Agents [begin, end): consumption and imbalance into `out`, exactly as one
@@ -144,20 +151,24 @@ constexpr std::size_t kPollEvery = 4096;
 //   order of j, u = c^-sigma; rhs > u: hi = c, else lo = c; done once 1e-6 > |u - rhs|.
 // Ordered (the grid passed common::isOrdered): the interval is found by
 // halving between the intervals of earlier midpoints that bound it, and
-// checked; otherwise by the scan. Returns false, unfinished, when `stop` was
-// requested.
+// checked; otherwise by the scan. `power` gives the fast powers the steps are
+// decided from where verdict() says they settle it (fastpow::best(), or a
+// test's). Returns false, unfinished, when `stop` was requested.
 template <bool Ordered>
 bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::size_t end, const Results& out,
-                  Lanes& L, common::Stop& stop) {
+                  Lanes& L, common::Stop& stop, fastpow::Kernel power) {
   constexpr int W = Lanes::kWidth;
+  static_assert(W % 8 == 0, "the fast power takes its elements eight at a time");
   const std::size_t ns = static_cast<std::size_t>(e.ns);
   const int m = e.m, top = e.m - 2;
   const double* grid = e.grid;
   const double bR = e.bR, negSigma = -e.sigma;
   double* base = L.base_;
-  double* power = L.power_;
+  double* q = L.power_;
+  const double* bound = L.bound_;
   double* const baseC = base + ns * W;  // row ns: the midpoints
-  const double* const powerC = power + ns * W;
+  // Which bound a step's interval becomes, by the same index as end.
+  int* const becomes[2] = {L.highest, L.lowest};
   std::size_t next = begin, sincePoll = 0;
 
   // Puts the next agent that needs a bisection into lane k; held agents are done on the way.
@@ -175,8 +186,8 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       L.cash[k] = a.cash[i];
       L.fromS[k] = e.P + a.state[i];
       L.step[k] = 0;
-      L.bound[1][k] = 0;
-      L.bound[0][k] = top;
+      L.lowest[k] = 0;
+      L.highest[k] = top;
       L.l[k] = 0;
       ++next;
       return true;
@@ -198,7 +209,7 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       const double x = L.x[k];
       int l;
       if (Ordered) {
-        const int la = L.bound[1][k], lb = L.bound[0][k];
+        const int la = L.lowest[k], lb = L.highest[k];
         if (lb - la > kWalkUpTo) {
           l = la + common::countBelow(x, grid + 1 + la, lb - la);
           if (!isBracketOf(x, grid, m, l)) l = common::countBelow(x, grid + 1, top);  // the bounds did not hold
@@ -231,32 +242,49 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       for (std::size_t j = 0; j < ns; ++j) base[j * W + k] = w * left[j] + (1.0 - w) * right[j];
       baseC[k] = L.c[k];
     }
-    // The pow calls of all lanes, independent of one another.
-    for (std::size_t j = 0; j <= ns; ++j)
-      for (int k = 0; k < A; ++k) power[j * W + k] = std::pow(base[j * W + k], negSigma);
+    // The fast powers of all lanes at once (lanes past A: values never used).
+    power(base, negSigma, q, L.bound_, (ns + 1) * W);
     for (int k = 0; k < A; ++k) {
       const double* fromS = L.fromS[k];
-      double rhs = 0.0;
-      for (std::size_t j = 0; j < ns; ++j) rhs = rhs + (bR * power[j * W + k]) * fromS[j * ns];
-      L.rhs[k] = rhs;
+      double rhs = 0.0, absSum = 0.0, maxBound = bound[ns * W + k];
+      for (std::size_t j = 0; j < ns; ++j) {
+        const double term = (bR * q[j * W + k]) * fromS[j * ns];
+        rhs = rhs + term;
+        absSum = absSum + std::fabs(term);
+        maxBound = maxBound > bound[j * W + k] ? maxBound : bound[j * W + k];
+      }
+      const Verdict v = verdict(rhs, absSum, q[ns * W + k], maxBound, e.ns);
+      if (v.sure && (v.done != 0 || L.step[k] + 1 < kMaxSteps)) {
+        L.down[k] = v.down;
+        L.done[k] = v.done;
+        L.gap[k] = 0.0;  // only read for a last step that is done: the residual is 0 then
+        continue;
+      }
+      // Not settled, or the last step of an unconverged agent, whose residual
+      // is returned: the reference's own arithmetic, with the library pow.
+      rhs = 0.0;
+      for (std::size_t j = 0; j < ns; ++j) rhs = rhs + (bR * std::pow(base[j * W + k], negSigma)) * fromS[j * ns];
+      const double u = std::pow(baseC[k], negSigma);
+      // Tomorrow valued above today means today's c is too high (hi = c);
+      // otherwise, NaN included, lo = c.
+      L.down[k] = rhs > u ? 1 : 0;
+      L.gap[k] = std::fabs(u - rhs);
+      L.done[k] = 1e-6 > L.gap[k] ? 1 : 0;
     }
-    // Tomorrow valued above today means today's c is too high (hi = c);
-    // otherwise, NaN included, lo = c. The next midpoint lies between c and
-    // the end that stays, so its interval lies on that side of this one
-    // (checked when used). Stores to a computed address, not branches: which
-    // way a step goes is a coin toss.
+    // The next midpoint lies between c and the end that stays, so its
+    // interval lies on that side of this one (checked when used). Stores to a
+    // computed address, not branches: which way a step goes is a coin toss.
     for (int k = 0; k < A; ++k) {
-      const int down = L.rhs[k] > powerC[k] ? 1 : 0;
+      const int down = L.down[k];
       L.end[down][k] = L.c[k];
-      L.bound[down][k] = L.l[k];
+      becomes[down][k] = L.l[k];
     }
     // A finished lane takes the next agent, or the last lane's place.
     for (int k = A - 1; k >= 0; --k) {
-      const double gap = std::fabs(powerC[k] - L.rhs[k]);
-      const int done = 1e-6 > gap ? 1 : 0;
+      const int done = L.done[k];
       if (done == 0 && ++L.step[k] < kMaxSteps) continue;
       if (out.c) out.c[L.agent[k]] = L.c[k];  // the last midpoint, not the bracket as updated
-      if (out.resid) out.resid[L.agent[k]] = (1 - done) * gap;
+      if (out.resid) out.resid[L.agent[k]] = (1 - done) * L.gap[k];
       if (!load(k) && k != --active) L.move(active, k);
     }
     sincePoll += static_cast<std::size_t>(A) * (ns + 1);

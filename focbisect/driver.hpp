@@ -14,6 +14,7 @@
 #include "common/ordered.hpp"
 #include "common/workers.hpp"
 #include "focbisect/bisect.hpp"
+#include "focbisect/fastpow.hpp"
 
 namespace focbisect {
 
@@ -23,7 +24,9 @@ constexpr std::size_t kAgentsPerChunk = 128;
 
 class Solver {
  public:
-  explicit Solver(const Economy& e) : economy_(e) {}
+  // `power`: the fast powers steps are decided from; a test may pass its own
+  // (one within the bound verdict() assumes must give the same results).
+  explicit Solver(const Economy& e, fastpow::Kernel power = fastpow::best()) : economy_(e), power_(power) {}
 
   // Every agent, on `threads` threads (0: one per core; 1 without
   // RINGTOOLS_THREADS whatever is asked).
@@ -39,14 +42,16 @@ class Solver {
     for (unsigned w = 0; w < workers; ++w) lanes.emplace_back(economy_.ns);
     return common::forEachChunk(a.n, kAgentsPerChunk, workers, stop,
                                 [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
-                                  return ordered ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop)
+                                  return ordered ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker],
+                                                                      stop, power_)
                                                   : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker],
-                                                                        stop);
+                                                                        stop, power_);
                                 });
   }
 
  private:
   Economy economy_;
+  fastpow::Kernel power_;
 };
 
 }  // namespace focbisect

@@ -27,12 +27,14 @@ struct Population {
 };
 
 // A population as reference::focbisect takes it: par = [ns m beta r sigma],
-// states 1-based and valid (held agents' states are not read).
+// states 1-based and valid (held agents' states are not read); `power` the
+// fast power the steps are decided from.
 inline Population focbisect(const std::vector<double>& lo, const std::vector<double>& hi,
                             const std::vector<bool>& held, const std::vector<double>& Cnext,
                             const std::vector<double>& grid, const std::vector<double>& state,
                             const std::vector<double>& P, const std::vector<double>& cash,
-                            const std::vector<double>& par, unsigned threads) {
+                            const std::vector<double>& par, unsigned threads,
+                            focbisect::fastpow::Kernel power = focbisect::fastpow::best()) {
   const focbisect::Economy e{Cnext.data(), grid.data(), P.data(), static_cast<int>(par[0]), static_cast<int>(par[1]),
                              par[2] * (par[3] + 1.0), par[4]};
   std::vector<unsigned char> flags(held.begin(), held.end());
@@ -42,7 +44,7 @@ inline Population focbisect(const std::vector<double>& lo, const std::vector<dou
   const focbisect::Agents a{lo.data(), hi.data(), flags.data(), rows.data(), cash.data(), lo.size()};
   Population out{std::vector<double>(lo.size(), -7.0), std::vector<double>(lo.size(), -7.0)};
   common::Stop never;
-  focbisect::Solver(e).run(a, focbisect::Results{out.c.data(), out.resid.data()}, never, threads);
+  focbisect::Solver(e, power).run(a, focbisect::Results{out.c.data(), out.resid.data()}, never, threads);
   return out;
 }
 
