@@ -96,21 +96,15 @@ def _core() -> Any:
     return importlib.import_module("ringtools._core")
 
 
-def _recorded(call: Callable[..., Any], *args: Any) -> Tuple[Any, List[warnings.WarningMessage]]:
-    """call(*args) and the ringtools warnings it gave, held back instead of shown."""
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always", ringtools.RingtoolsWarning)
-        result = call(*args)
-    mine = [w for w in caught if issubclass(w.category, ringtools.RingtoolsWarning)]
-    for w in caught:  # anything else goes on as it came
-        if not issubclass(w.category, ringtools.RingtoolsWarning):
-            warnings.warn_explicit(w.message, w.category, w.filename, w.lineno)
-    return result, mine
+def _recorded(call: Callable[..., Any], *args: Any) -> Tuple[Any, List[Warning]]:
+    """call(*args) and the ringtools warnings it would have given, held back (for this thread only)."""
+    result, notices = _core().collected(call, *args)
+    return result, list(notices)
 
 
-def _give(notices: Sequence[warnings.WarningMessage]) -> None:
+def _give(notices: Sequence[Warning]) -> None:
     """Gives a block's warnings where its caller sees them: to the client of a distributed worker, else here."""
-    notices = [n for n in notices if not issubclass(n.category, ringtools.RowVectorWarning)]  # given by the call
+    notices = [n for n in notices if not isinstance(n, ringtools.RowVectorWarning)]  # given by the call
     if not notices:
         return
     worker = None
@@ -119,8 +113,7 @@ def _give(notices: Sequence[warnings.WarningMessage]) -> None:
         worker = get_worker()
     except (ImportError, ValueError):
         pass
-    for notice in notices:
-        warning = notice.message
+    for warning in notices:
         if worker is None:
             warnings.warn(warning, stacklevel=2)
         else:
@@ -240,8 +233,8 @@ def _check_profiles(function: str, Y: da.Array, *args: Any, threads: Any) -> Non
     _recorded(call, _probe_profiles(Y), *args, threads)
     if Y.ndim >= 2 and Y.shape[0] == 1 and Y.size > 1:
         for notice in _recorded(call, np.zeros((1, 2), dtype=Y.dtype), *args, 1)[1]:
-            if issubclass(notice.category, ringtools.RowVectorWarning):
-                warnings.warn(notice.message, stacklevel=3)
+            if isinstance(notice, ringtools.RowVectorWarning):
+                warnings.warn(notice, stacklevel=3)
 
 
 def _profile_tasks(Y: da.Array, block_function: str, *args: Any) -> Dict[Tuple[int, ...], Tuple[Any, ...]]:

@@ -130,12 +130,24 @@ inline void registerClasses() {
 
 [[noreturn]] inline void raiseOutOfMemory(const char* plugin) { raise(plugin, contract::outOfMemory()); }
 
+// Where this thread's calls put their warnings instead of giving them, while
+// collected() runs them (ringtools.dask hands a block's warnings to its
+// caller; warnings.catch_warnings would do it for every thread at once).
+inline PyObject*& warningSink() {
+  thread_local PyObject* sink = nullptr;
+  return sink;
+}
+
 // Gives warning `category` ("plugin:reason", text) as the user's call's.
 inline void warn(PyObject* category, const char* plugin, const char* reason, const std::string& text) {
   char id[64];
   std::snprintf(id, sizeof id, "%s:%s", plugin, reason);
   py::object w = py::reinterpret_steal<py::object>(PyObject_CallFunction(category, "ss", text.c_str(), id));
   if (!w) throw py::error_already_set();
+  if (warningSink() != nullptr) {
+    if (PyList_Append(warningSink(), w.ptr()) != 0) throw py::error_already_set();
+    return;
+  }
   py::tuple args = py::make_tuple(w);
   PyObject* done = PyObject_Call(classes().warn, args.ptr(), classes().stackLevel);
   if (done == nullptr) throw py::error_already_set();  // a filter turned it into an error

@@ -293,5 +293,17 @@ PYBIND11_MODULE(_core, m) {
   m.def("focbisect", &focbisectCall, py::arg("lo"), py::arg("hi"), py::arg("held"), py::arg("Cnext"),
         py::arg("grid"), py::arg("state"), py::arg("P"), py::arg("cash"), py::arg("beta"), py::arg("r"),
         py::arg("sigma"), py::arg("threads"));
+  // collected(function, *args): (function(*args), [the warnings it would have given]).
+  m.def("collected", [](py::function function, py::args args) {
+    py::list sink;
+    PyObject* before = pyhost::warningSink();
+    pyhost::warningSink() = sink.ptr();
+    struct Restore {
+      PyObject* before;
+      ~Restore() { pyhost::warningSink() = before; }
+    } restore{before};
+    py::object result = function(*args);
+    return py::make_tuple(result, sink);
+  });
   m.def("gridbracket", &gridbracketCall, py::arg("x"), py::arg("grid"), py::arg("threads"));
 }
