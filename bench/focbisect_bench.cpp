@@ -113,8 +113,8 @@ Vec powArguments(const Agents& a) {
       if (1e-6 > std::fabs(u - rhs)) break;
     }
     double e = 0;
-    const double want = reference::bisectConsumption(a.lo[i], a.hi[i], a.Cn, a.grid, s, a.P, ns, m, a.cash[i], bR,
-                                                     sigma, e);
+    const double want =
+        reference::bisectConsumption(a.lo[i], a.hi[i], a.Cn, a.grid, s, a.P, ns, m, a.cash[i], bR, sigma, e);
     if (std::memcmp(&want, &c, sizeof c) != 0) {
       std::fprintf(stderr, "focbisect bench: the recorded pow arguments do not follow the reference\n");
       std::abort();

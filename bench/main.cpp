@@ -38,8 +38,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\nTimes faster than the straightforward reference implementation (same run, same data; %u cores).\n",
                 std::thread::hardware_concurrency());
-    std::printf("A limit (the work no implementation can skip, e.g. the pow calls or the direct sums alone) above 1\n"
-                "means the plug-in is that many times slower than the limit.\n");
+    std::printf(
+        "A limit (the work no implementation can skip, e.g. the pow calls or the direct sums alone) above 1\n"
+        "means the plug-in is that many times slower than the limit.\n");
     std::printf("%-44s %10s %10s %10s  %s\n", "case", "fast", "threads", "2 threads", "fast / limit");
     for (const std::string& c : order_) {
       auto& t = times_[c];

@@ -78,9 +78,7 @@ void ringsmoothSums(benchmark::State& st, int n, int p) {
 void registerRingsmooth() {
   // About 2e6 periods per call, and one call of 3e6 whose work is long
   // against starting the threads (about 20 ms on one core).
-  const struct {
-    int n, p;
-  } cases[] = {{12, 16667}, {52, 3847}, {365, 548}, {1000, 201}, {2000, 101}, {365, 8000}};
+  const struct { int n, p; } cases[] = {{12, 16667}, {52, 3847}, {365, 548}, {1000, 201}, {2000, 101}, {365, 8000}};
   for (const auto& cs : cases) {
     const int n = cs.n, p = cs.p;
     const std::string c = "ringsmooth n=" + std::to_string(n) + " p=" + std::to_string(p);

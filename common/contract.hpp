@@ -55,8 +55,22 @@ inline const char* reasonName(Reason r) {
 
 // The classes an input can have; every host maps its arrays onto them.
 enum class Kind {
-  Double, Single, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64,
-  Logical, Char, Cell, Struct, Function, Other,
+  Double,
+  Single,
+  Int8,
+  UInt8,
+  Int16,
+  UInt16,
+  Int32,
+  UInt32,
+  Int64,
+  UInt64,
+  Logical,
+  Char,
+  Cell,
+  Struct,
+  Function,
+  Other,
 };
 
 // One input as the host sees it. `count` is the number of elements over all
@@ -89,7 +103,6 @@ struct Refusal {
   std::string message;
   explicit operator bool() const { return reason != Reason::None; }
 };
-
 
 // The words a host speaks to its users in, for the contract's messages.
 class Vocabulary {
@@ -129,7 +142,8 @@ class Vocabulary {
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))
 #endif
-inline Refusal refuse(Reason reason, const char* format, ...) {
+inline Refusal
+refuse(Reason reason, const char* format, ...) {
   char text[1024];
   va_list ap;
   va_start(ap, format);
@@ -150,8 +164,8 @@ inline std::string describe(const ArrayView& a) {
   what += a.className;
   // By sound: "an int8", "an unknown", but "a uint8" (you-int).
   const char first = what.empty() ? 'x' : what[0];
-  const bool vowel = (first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'u') &&
-                     what.compare(0, 4, "uint") != 0;
+  const bool vowel =
+      (first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'u') && what.compare(0, 4, "uint") != 0;
   return (vowel ? "an " : "a ") + what;
 }
 

@@ -29,10 +29,9 @@ inline contract::Refusal checkProfiles(const contract::ArrayView& Y, int slot, c
   // A profile needs at least one period: the discount vector starts with
   // W[0] and positions are taken modulo n.
   if (Y.cols > 0 && Y.rows == 0)
-    return contract::refuse(Reason::Size,
-                            "%s has %zu %s but no rows; expected an %s matrix of income profiles with n >= 1 periods.",
-                            words.argument("Y", slot).c_str(), Y.cols, Y.cols == 1 ? "column" : "columns",
-                            words.shape("n", "p").c_str());
+    return contract::refuse(
+        Reason::Size, "%s has %zu %s but no rows; expected an %s matrix of income profiles with n >= 1 periods.",
+        words.argument("Y", slot).c_str(), Y.cols, Y.cols == 1 ? "column" : "columns", words.shape("n", "p").c_str());
   profiles = Profiles{Y.doubles(), static_cast<int>(Y.rows), Y.cols};
   rowOfProfiles = Y.rows == 1 && Y.cols > 1;
   return {};

@@ -27,7 +27,7 @@ constexpr int kMaxSteps = 100;  // bisections per agent at most
 
 // What every agent of a call shares.
 struct Economy {
-  const double* Cn = nullptr;    // ns-by-m next-period consumption, column-major: state j at grid point l is Cn[j + l*ns]
+  const double* Cn = nullptr;  // ns-by-m next-period consumption, column-major: state j at grid point l is Cn[j + l*ns]
   const double* grid = nullptr;  // m asset grid points
   const double* P = nullptr;     // ns-by-ns transitions, column-major: from s to j is P[s + j*ns]
   int ns = 0;                    // income states, >= 1
@@ -78,8 +78,7 @@ class alignas(64) Lanes {
   // Agents in flight at once: enough to keep the powers busy, few enough to stay in L1.
   static constexpr int kWidth = 8;
 
-  explicit Lanes(int ns)
-      : rows_(static_cast<std::size_t>(ns) + 1), storage_(3 * rows_ * kWidth + 2 * kPad) {
+  explicit Lanes(int ns) : rows_(static_cast<std::size_t>(ns) + 1), storage_(3 * rows_ * kWidth + 2 * kPad) {
     base_ = storage_.data() + kPad;
     power_ = base_ + rows_ * kWidth;
     bound_ = power_ + rows_ * kWidth;
@@ -155,8 +154,8 @@ constexpr std::size_t kPollEvery = 4096;
 // decided from where verdict() says they settle it (fastpow::best(), or a
 // test's). Returns false, unfinished, when `stop` was requested.
 template <bool Ordered>
-bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::size_t end, const Results& out,
-                  Lanes& L, common::Stop& stop, fastpow::Kernel power) {
+bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::size_t end, const Results& out, Lanes& L,
+                  common::Stop& stop, fastpow::Kernel power) {
   constexpr int W = Lanes::kWidth;
   static_assert(W % 8 == 0, "the fast power takes its elements eight at a time");
   const std::size_t ns = static_cast<std::size_t>(e.ns);

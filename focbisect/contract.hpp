@@ -3,9 +3,9 @@
 //   argument  name   shape             meaning
 //   0         lo     vector, N         lower end of each agent's bracket; N = its number of elements
 //   1         hi     vector, N         upper end of each bracket
-//   2         held   vector, N         held at the borrowing limit when > 0; logical or any real numeric class, by value
-//   3         Cnext  ns x m, or ns*m   next-period consumption, column-major: state j (row), grid point l (column)
-//   4         grid   vector, m         asset grid, increasing (an unordered grid is searched point by point)
+//   2         held   vector, N         held at the borrowing limit when > 0; logical or any real numeric class, by
+//   value 3         Cnext  ns x m, or ns*m   next-period consumption, column-major: state j (row), grid point l
+//   (column) 4         grid   vector, m         asset grid, increasing (an unordered grid is searched point by point)
 //   5         state  vector, N         income state, counted from the host's first position, truncated;
 //                                      read only for agents not held
 //   6         P      ns x ns           transition matrix, column-major: P(s,j) from state s to state j
@@ -113,8 +113,17 @@ inline bool decodeHeld(const contract::ArrayView& a, unsigned char* held) {
 inline bool flagClass(const contract::ArrayView& a) {
   using contract::Kind;
   switch (a.kind) {
-    case Kind::Logical: case Kind::Double: case Kind::Single: case Kind::Int8: case Kind::UInt8: case Kind::Int16:
-    case Kind::UInt16: case Kind::Int32: case Kind::UInt32: case Kind::Int64: case Kind::UInt64:
+    case Kind::Logical:
+    case Kind::Double:
+    case Kind::Single:
+    case Kind::Int8:
+    case Kind::UInt8:
+    case Kind::Int16:
+    case Kind::UInt16:
+    case Kind::Int32:
+    case Kind::UInt32:
+    case Kind::Int64:
+    case Kind::UInt64:
       return !a.complex && !a.sparse;
     default:
       return false;
@@ -130,7 +139,7 @@ inline contract::Refusal check(const Request& in, const contract::Vocabulary& wo
   static const char* const names[IN_ARRAYS] = {"lo", "hi", "held", "Cnext", "grid", "state", "P", "cash"};
   const auto arg = [&](int slot) { return words.argument(names[slot], slot); };
   const contract::ArrayView* const arrays[IN_ARRAYS] = {&in.lo,   &in.hi,    &in.held, &in.Cnext,
-                                                         &in.grid, &in.state, &in.P,    &in.cash};
+                                                        &in.grid, &in.state, &in.P,    &in.cash};
   for (int slot = 0; slot < IN_ARRAYS; ++slot) {
     if (slot == IN_HELD) {
       if (!detail::flagClass(in.held))
@@ -201,13 +210,13 @@ inline contract::Refusal check(const Request& in, const contract::Vocabulary& wo
     const double s = state[i];
     if (!(s >= first && s < ns + first))
       return refuse(Reason::Value, "%s of agent %zu is %s; expected %d .. %d.", arg(IN_STATE).c_str(),
-                    i + static_cast<std::size_t>(words.firstPosition()), words.number(s).c_str(),
-                    words.firstPosition(), ns - 1 + words.firstPosition());
+                    i + static_cast<std::size_t>(words.firstPosition()), words.number(s).c_str(), words.firstPosition(),
+                    ns - 1 + words.firstPosition());
     call.state[i] = static_cast<int>(s - first);
   }
 
-  call.economy = Economy{in.Cnext.doubles(), in.grid.doubles(), in.P.doubles(), ns, m, in.beta * (in.r + 1.0),
-                         in.sigma};
+  call.economy =
+      Economy{in.Cnext.doubles(), in.grid.doubles(), in.P.doubles(), ns, m, in.beta * (in.r + 1.0), in.sigma};
   call.agents = Agents{in.lo.doubles(), in.hi.doubles(), call.held.data(), call.state.data(), in.cash.doubles(), n};
   return {};
 }

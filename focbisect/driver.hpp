@@ -40,13 +40,11 @@ class Solver {
     std::vector<Lanes> lanes;
     lanes.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) lanes.emplace_back(economy_.ns);
-    return common::forEachChunk(a.n, kAgentsPerChunk, workers, stop,
-                                [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
-                                  return ordered ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker],
-                                                                      stop, power_)
-                                                  : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker],
-                                                                        stop, power_);
-                                });
+    return common::forEachChunk(
+        a.n, kAgentsPerChunk, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
+          return ordered ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop, power_)
+                         : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker], stop, power_);
+        });
   }
 
  private:

@@ -197,8 +197,7 @@ __attribute__((always_inline)) inline void byProducts(const double* base, double
 #undef RINGTOOLS_FASTPOW_SELECT
 
 template <class D, class B, int H>
-__attribute__((always_inline)) inline void powers(const double* b, double e, double* q, double* bound,
-                                                  std::size_t n) {
+__attribute__((always_inline)) inline void powers(const double* b, double e, double* q, double* bound, std::size_t n) {
   if (fastpow::byProducts(e)) {
     byProducts<D, B>(b, e, q, bound, n);
   } else {
@@ -212,8 +211,7 @@ inline void portable(const double* b, double e, double* q, double* bound, std::s
 
 #if defined(__x86_64__) || defined(__i386__)
 #define RINGTOOLS_FASTPOW_AVX2 1
-__attribute__((target("avx2"))) inline void avx2(const double* b, double e, double* q, double* bound,
-                                                 std::size_t n) {
+__attribute__((target("avx2"))) inline void avx2(const double* b, double e, double* q, double* bound, std::size_t n) {
   powers<Doubles4, Bits4, 2>(b, e, q, bound, n);
 }
 #endif

@@ -36,16 +36,17 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   using namespace focbisect;
   host::Mex mex("focbisect", nlhs, plhs, nrhs, prhs);
   mex.run([&]() -> contract::Refusal {
-    if (auto refused = mex.counts(IN_COUNT, "Nine input arguments required.", 0, OUT_COUNT,
-                                  "Too many output arguments."))
+    if (auto refused =
+            mex.counts(IN_COUNT, "Nine input arguments required.", 0, OUT_COUNT, "Too many output arguments."))
       return refused;
 
-    Request request{mex.in(IN_LO),    mex.in(IN_HI), mex.in(IN_HELD), mex.in(IN_CNEXT),
-                    mex.in(IN_GRID),  mex.in(IN_STATE), mex.in(IN_P), mex.in(IN_CASH)};
+    Request request{mex.in(IN_LO),   mex.in(IN_HI),    mex.in(IN_HELD), mex.in(IN_CNEXT),
+                    mex.in(IN_GRID), mex.in(IN_STATE), mex.in(IN_P),    mex.in(IN_CASH)};
     const contract::ArrayView& par = mex.in(IN_PAR);
     if (auto r = contract::requireDoubles(par, "par", IN_PAR, host::words())) return r;
     if (par.count < PAR_COUNT)
-      return contract::refuse(contract::Reason::Size, "par (argument 9) has %s; expected at least 5: [ns m beta r sigma].",
+      return contract::refuse(contract::Reason::Size,
+                              "par (argument 9) has %s; expected at least 5: [ns m beta r sigma].",
                               contract::elements(par.count).c_str());
     const double* p = par.doubles();
     if (auto r = parCount(p[PAR_NS], "The number of income states ns = par(1)", 1, &request.ns)) return r;

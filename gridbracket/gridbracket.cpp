@@ -10,8 +10,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   using namespace gridbracket;
   host::Mex mex("gridbracket", nlhs, plhs, nrhs, prhs);
   mex.run([&]() -> contract::Refusal {
-    if (auto refused = mex.counts(IN_COUNT, "Two input arguments required.", 0, OUT_COUNT,
-                                  "Too many output arguments."))
+    if (auto refused =
+            mex.counts(IN_COUNT, "Two input arguments required.", 0, OUT_COUNT, "Too many output arguments."))
       return refused;
     const Request request{mex.in(IN_X), mex.in(IN_GRID)};
     Call call;

@@ -3,12 +3,10 @@
 // host::Mex from its arguments and hands run() the body of the call; the body
 // checks the counts, reads inputs as contract::ArrayView into the plug-in's
 // request, which the plug-in checks in MATLAB's words (host::words()),
-// creates results, runs its driver and returns either no refusal or one. run() turns a refusal (or an allocation failure) into the
-// host's error, with identifier "plugin:reason", only after the body's own
-// storage is gone and with every result it created destroyed again, so an
-// ended call leaves nothing behind and assigns nothing. Warnings are queued
-// by the body and given afterwards, on this thread, in order, with a look
-// for Ctrl-C before each.
+// creates results, runs its driver and returns either no refusal or one. run() turns a refusal (or an allocation
+// failure) into the host's error, with identifier "plugin:reason", only after the body's own storage is gone and with
+// every result it created destroyed again, so an ended call leaves nothing behind and assigns nothing. Warnings are
+// queued by the body and given afterwards, on this thread, in order, with a look for Ctrl-C before each.
 #ifndef RINGTOOLS_HOST_MEX_HPP
 #define RINGTOOLS_HOST_MEX_HPP
 
@@ -48,7 +46,6 @@ inline bool interruptPending() {
   return false;  // a MATLAB build without libut: calls run to their end
 #endif
 }
-
 
 // How MATLAB and Octave users are spoken to: arguments by name and 1-based
 // number, shapes as "5-by-2", positions from 1.
@@ -140,8 +137,8 @@ inline contract::ArrayView view(const mxArray* a) {
   v.kind = kindOf(a);
   v.complex = mxIsComplex(a);
   v.sparse = mxIsSparse(a);
-  const bool readable = !v.sparse && !v.complex && mxGetNumberOfElements(a) > 0 &&
-                        (v.kind == contract::Kind::Logical || mxIsNumeric(a));
+  const bool readable =
+      !v.sparse && !v.complex && mxGetNumberOfElements(a) > 0 && (v.kind == contract::Kind::Logical || mxIsNumeric(a));
   if (readable) v.data = v.kind == contract::Kind::Logical ? static_cast<const void*>(mxGetLogicals(a)) : mxGetData(a);
   v.className = mxGetClassName(a);
   v.dims = static_cast<std::size_t>(mxGetNumberOfDimensions(a));

@@ -44,10 +44,10 @@ using Profiles = common::Profiles;
 
 // Where a call's results go; any pointer but A and C may be null.
 struct Paths {
-  double* A = nullptr;           // (n+1)-by-p: assets of the accepted pass, in pass order
-  double* C = nullptr;           // n-by-p: its consumption
-  common::IndexOut index;        // p: start position of the accepted pass
-  char* noStart = nullptr;       // p: 1 where no start was accepted (the pass of the start tried last is kept)
+  double* A = nullptr;      // (n+1)-by-p: assets of the accepted pass, in pass order
+  double* C = nullptr;      // n-by-p: its consumption
+  common::IndexOut index;   // p: start position of the accepted pass
+  char* noStart = nullptr;  // p: 1 where no start was accepted (the pass of the start tried last is kept)
 };
 
 // The largest |X[i]|, i < n (NaN if any X[i] is NaN): the scale of a
@@ -166,26 +166,26 @@ class Solver {
     std::vector<Worker> scratch;
     scratch.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) scratch.emplace_back(n_);
-    return common::forEachChunk(
-        Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
-          Worker& mine = scratch[worker];
-          for (std::size_t j = begin; j < end; ++j) {
-            // The search reads its profile over and over, and its cuts rely on
-            // what it read before (an infinite income stays infinite): it reads
-            // a copy, so that a caller changing Y meanwhile from another thread
-            // gets a mixed result at worst, never a search that contradicts itself.
-            if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
-            // Each pass tried is written straight into the profile's columns of
-            // A and C, so the last one tried stays.
-            int s = 0;
-            const Outcome o = column(economy, rate, mine.profile.data(), out.A + j * (rows + 1), out.C + j * rows,
-                                     &s, mine.passes, stop);
-            if (o == Outcome::stopped) return false;
-            out.index.put(j, s);
-            if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
-          }
-          return true;
-        });
+    return common::forEachChunk(Y.p, grain, workers, stop,
+                                [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
+                                  Worker& mine = scratch[worker];
+                                  for (std::size_t j = begin; j < end; ++j) {
+                                    // The search reads its profile over and over, and its cuts rely on
+                                    // what it read before (an infinite income stays infinite): it reads
+                                    // a copy, so that a caller changing Y meanwhile from another thread
+                                    // gets a mixed result at worst, never a search that contradicts itself.
+                                    if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
+                                    // Each pass tried is written straight into the profile's columns of
+                                    // A and C, so the last one tried stays.
+                                    int s = 0;
+                                    const Outcome o = column(economy, rate, mine.profile.data(), out.A + j * (rows + 1),
+                                                             out.C + j * rows, &s, mine.passes, stop);
+                                    if (o == Outcome::stopped) return false;
+                                    out.index.put(j, s);
+                                    if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
+                                  }
+                                  return true;
+                                });
   }
 
  private:

@@ -26,9 +26,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     const std::size_t n = static_cast<std::size_t>(call.Y.n), p = call.Y.p;
     Paths out;
-    out.A = mex.result(OUT_A, n + 1, p);                // assets, in pass order
-    out.C = mex.result(OUT_C, n, p);                    // consumption
-    out.index.oneBased = mex.result(OUT_K, 1, p);       // k: 1-based start period
+    out.A = mex.result(OUT_A, n + 1, p);           // assets, in pass order
+    out.C = mex.result(OUT_C, n, p);               // consumption
+    out.index.oneBased = mex.result(OUT_K, 1, p);  // k: 1-based start period
     if (p == 0) return {};
 
     std::vector<char> noStart(p, 0);

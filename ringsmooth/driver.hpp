@@ -26,9 +26,9 @@ using Profiles = common::Profiles;
 
 // Where a call's results go; any pointer may be null.
 struct Results {
-  double* A = nullptr;           // n-by-p: asset paths, profile order, 0 at the peak
-  common::IndexOut index;        // p: peak position
-  double* v = nullptr;           // 1-by-p: largest perpetual value (0 when none exceeds 0)
+  double* A = nullptr;     // n-by-p: asset paths, profile order, 0 at the peak
+  common::IndexOut index;  // p: peak position
+  double* v = nullptr;     // 1-by-p: largest perpetual value (0 when none exceeds 0)
 };
 
 // Work of a chunk of profiles (multiply-adds, about): some 0.1 ms, so that the

@@ -13,8 +13,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   using namespace ringsmooth;
   host::Mex mex("ringsmooth", nlhs, plhs, nrhs, prhs);
   mex.run([&]() -> contract::Refusal {
-    if (auto refused = mex.counts(IN_COUNT, "Two input arguments required.", 0, OUT_COUNT,
-                                  "Max three output arguments allowed."))
+    if (auto refused =
+            mex.counts(IN_COUNT, "Two input arguments required.", 0, OUT_COUNT, "Max three output arguments allowed."))
       return refused;
     const Request request{mex.in(IN_Y), mex.in(IN_R)};
     Call call;

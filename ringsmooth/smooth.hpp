@@ -54,7 +54,7 @@ inline void sumsSideBySide(int n, int T, const double* X, const double* W, const
   RINGTOOLS_UNROLL(8)
   for (int j = 0; j < B; ++j) {
     acc[j] = 0.0;
-    off[j] = s[j];  // term i reads X[off[j] + i] ...
+    off[j] = s[j];       // term i reads X[off[j] + i] ...
     wrap[j] = n - s[j];  // ... and at term wrap[j] the walk passes n-1 to 0 (at most once: T <= n)
   }
   int i = 0;
@@ -212,7 +212,7 @@ inline double peakValue(int n, const double* X, const double* W, double R, int* 
   // first, is the largest of the blocks' largest, earliest block first.
   constexpr int kBlocks = kReanchorEvery * kBatch;
   // (Counts are written so that nothing overflows even for n near INT_MAX.)
-  for (int first = 0; first < n; first = n - first > kBlocks ? first + kBlocks : n) {
+  for (int first = 0; first<n; first = n - first> kBlocks ? first + kBlocks : n) {
     if (stop != nullptr && stop->requested()) break;
     int s[kBatch];
     double anchor[kBatch], top[kBatch];
@@ -300,7 +300,7 @@ inline void smoothPath(int n, const double* X, int k, const double* W, double R,
     if (++a == n) a = 0;
     ++i;
   };
-  for (; first < steps; first = steps - first > kGroup ? first + kGroup : steps) {
+  for (; first<steps; first = steps - first> kGroup ? first + kGroup : steps) {
     if (stop != nullptr && stop->requested()) break;
     const int last = steps - first < kGroup ? steps : first + kGroup;
     double next[kBatch];

@@ -61,7 +61,9 @@ class PythonWords final : public contract::Vocabulary {
   }
   std::string asColumn(const char* name) const override { return std::string(name) + ".reshape(-1, 1)"; }
   std::string transposed(const char* name) const override { return std::string(name) + ".T"; }
-  const char* doublesExpected() const override { return "an integer or floating-point array that float64 holds exactly"; }
+  const char* doublesExpected() const override {
+    return "an integer or floating-point array that float64 holds exactly";
+  }
   const char* flagsExpected() const override { return "a boolean, integer or floating-point array"; }
   std::string rowsOf(const char* name) const override { return std::string(name) + ".shape[0]"; }
   std::string columnsOf(const char* name) const override { return std::string(name) + ".shape[1]"; }
@@ -197,12 +199,12 @@ constexpr std::size_t kPollEvery = std::size_t(1) << 20;
 // An argument as the plug-in's check sees it, and what holds its data.
 struct Input {
   contract::ArrayView view;
-  py::object owner;                 // the array whose data the view reads, if any
-  std::unique_ptr<double[]> copy;   // the converted copy, when the array could not be read in place
-  double number = 0.0;              // a Python number's value
-  unsigned char flag = 0;           // a Python bool's value, for Role::Flags
-  std::size_t extents[kMaxRank];  // the NumPy shape (only the first view.rank are set)
-  bool inexact = false;             // integers beyond 2^53 in magnitude, which float64 rounds
+  py::object owner;                // the array whose data the view reads, if any
+  std::unique_ptr<double[]> copy;  // the converted copy, when the array could not be read in place
+  double number = 0.0;             // a Python number's value
+  unsigned char flag = 0;          // a Python bool's value, for Role::Flags
+  std::size_t extents[kMaxRank];   // the NumPy shape (only the first view.rank are set)
+  bool inexact = false;            // integers beyond 2^53 in magnitude, which float64 rounds
   Input() { view.extents = extents; }
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -258,8 +260,7 @@ T load(const char* p, bool swapped) {
 // array column by column: visit(index, pointer) for index 0, 1, 2, ...
 // Asks Python for Ctrl-C every kPollEvery elements (the GIL is held).
 template <class Visit>
-void forEach(const char* data, int nd, const py::ssize_t* dims, const py::ssize_t* strides, bool columns,
-             Visit visit) {
+void forEach(const char* data, int nd, const py::ssize_t* dims, const py::ssize_t* strides, bool columns, Visit visit) {
   py::ssize_t shape[kMaxRank], step[kMaxRank], at[kMaxRank] = {};
   for (int d = 0; d < nd; ++d) {
     const int from = columns ? nd - 1 - d : d;  // the axis visited d-th from the outside
@@ -334,9 +335,9 @@ inline contract::Kind kindOf(char kind, int size, const char** className) {
     const char* name;
   };
   static const Entry table[] = {
-      {'b', 1, Kind::Logical, "bool"},  {'i', 1, Kind::Int8, "int8"},     {'u', 1, Kind::UInt8, "uint8"},
-      {'i', 2, Kind::Int16, "int16"},   {'u', 2, Kind::UInt16, "uint16"}, {'i', 4, Kind::Int32, "int32"},
-      {'u', 4, Kind::UInt32, "uint32"}, {'i', 8, Kind::Int64, "int64"},   {'u', 8, Kind::UInt64, "uint64"},
+      {'b', 1, Kind::Logical, "bool"},  {'i', 1, Kind::Int8, "int8"},      {'u', 1, Kind::UInt8, "uint8"},
+      {'i', 2, Kind::Int16, "int16"},   {'u', 2, Kind::UInt16, "uint16"},  {'i', 4, Kind::Int32, "int32"},
+      {'u', 4, Kind::UInt32, "uint32"}, {'i', 8, Kind::Int64, "int64"},    {'u', 8, Kind::UInt64, "uint64"},
       {'f', 2, Kind::Other, "float16"}, {'f', 4, Kind::Single, "float32"}, {'f', 8, Kind::Double, "float64"},
   };
   for (const Entry& e : table)
@@ -506,8 +507,8 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
   const bool half = dt->kind == 'f' && dt->elsize == 2;
   if (kind == Kind::Other && !half) return;  // refused by class in the check
   if (nd > maxRank) {
-    raise(plugin, contract::refuse(Reason::Size, "%s has %d dimensions, shape %s; expected at most %d: %s.", name,
-                                   nd, words().shape(v).c_str(), maxRank, shapes));
+    raise(plugin, contract::refuse(Reason::Size, "%s has %d dimensions, shape %s; expected at most %d: %s.", name, nd,
+                                   words().shape(v).c_str(), maxRank, shapes));
   }
   if (role == Role::Number && kind == Kind::Logical) {
     v.kind = Kind::Logical;  // refused by class: True is not a number here
@@ -517,7 +518,7 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
   const int flags = a->flags;
   const bool native = dt->byteorder != '>' || dt->elsize == 1;  // NumPy writes native order as '=' or '<' here
   const bool inOrder = (flags & (layout == Layout::Columns ? py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_
-                                                            : py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_)) != 0;
+                                                           : py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_)) != 0;
   const bool inPlace = inOrder && native && (flags & py::detail::npy_api::NPY_ARRAY_ALIGNED_) != 0;
   const bool keepsKind = role == Role::Flags ? !half : kind == Kind::Double;
   if (inPlace && keepsKind) {
@@ -535,18 +536,42 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
   double* out = in.copy.get();
   bool inexact = false;
   switch (kind) {
-    case Kind::Logical: inexact = detail::convert<std::uint8_t>(a, swapped, columns, out); break;
-    case Kind::Int8: inexact = detail::convert<std::int8_t>(a, swapped, columns, out); break;
-    case Kind::UInt8: inexact = detail::convert<std::uint8_t>(a, swapped, columns, out); break;
-    case Kind::Int16: inexact = detail::convert<std::int16_t>(a, swapped, columns, out); break;
-    case Kind::UInt16: inexact = detail::convert<std::uint16_t>(a, swapped, columns, out); break;
-    case Kind::Int32: inexact = detail::convert<std::int32_t>(a, swapped, columns, out); break;
-    case Kind::UInt32: inexact = detail::convert<std::uint32_t>(a, swapped, columns, out); break;
-    case Kind::Int64: inexact = detail::convert<std::int64_t>(a, swapped, columns, out); break;
-    case Kind::UInt64: inexact = detail::convert<std::uint64_t>(a, swapped, columns, out); break;
-    case Kind::Single: inexact = detail::convert<float>(a, swapped, columns, out); break;
-    case Kind::Double: inexact = detail::convert<double>(a, swapped, columns, out); break;
-    default: inexact = detail::convertHalf(a, swapped, columns, out); break;
+    case Kind::Logical:
+      inexact = detail::convert<std::uint8_t>(a, swapped, columns, out);
+      break;
+    case Kind::Int8:
+      inexact = detail::convert<std::int8_t>(a, swapped, columns, out);
+      break;
+    case Kind::UInt8:
+      inexact = detail::convert<std::uint8_t>(a, swapped, columns, out);
+      break;
+    case Kind::Int16:
+      inexact = detail::convert<std::int16_t>(a, swapped, columns, out);
+      break;
+    case Kind::UInt16:
+      inexact = detail::convert<std::uint16_t>(a, swapped, columns, out);
+      break;
+    case Kind::Int32:
+      inexact = detail::convert<std::int32_t>(a, swapped, columns, out);
+      break;
+    case Kind::UInt32:
+      inexact = detail::convert<std::uint32_t>(a, swapped, columns, out);
+      break;
+    case Kind::Int64:
+      inexact = detail::convert<std::int64_t>(a, swapped, columns, out);
+      break;
+    case Kind::UInt64:
+      inexact = detail::convert<std::uint64_t>(a, swapped, columns, out);
+      break;
+    case Kind::Single:
+      inexact = detail::convert<float>(a, swapped, columns, out);
+      break;
+    case Kind::Double:
+      inexact = detail::convert<double>(a, swapped, columns, out);
+      break;
+    default:
+      inexact = detail::convertHalf(a, swapped, columns, out);
+      break;
   }
   // A flag is read by its sign, which the conversion keeps.
   in.inexact = inexact && role != Role::Flags;

@@ -93,7 +93,8 @@ void warnNoStart(const std::vector<char>& noStart, bool oneProfile) {
   }
 }
 
-py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py::handle sigmaObj, py::handle threadsObj) {
+py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py::handle sigmaObj,
+                        py::handle threadsObj) {
   const char* plugin = "ringpath";
   return pyhost::guarded(plugin, [&]() -> py::object {
     Input Y, R, beta, sigma;
@@ -209,9 +210,8 @@ py::object gridbracketCall(py::handle xObj, py::handle gridObj, py::handle threa
       out.w = pyhost::doubles(w);
     }
     // An unordered grid is scanned point by point: up to m points a query.
-    pyhost::run(plugin, work(call.x.n, static_cast<std::size_t>(call.grid.m)), [&](common::Stop& stop) {
-      return gridbracket::run(call.x, call.grid, out, stop, threads);
-    });
+    pyhost::run(plugin, work(call.x.n, static_cast<std::size_t>(call.grid.m)),
+                [&](common::Stop& stop) { return gridbracket::run(call.x, call.grid, out, stop, threads); });
     if (scalar) return py::make_tuple(py::int_(idxOne), py::float_(wOne));
     return py::make_tuple(idx, w);
   });
@@ -238,7 +238,8 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
     const unsigned threads = pyhost::threadCount(threadsObj, plugin);
     // The economy's numbers come by keyword, after the arrays.
     int slot = IN_ARRAYS;
-    for (const auto& number : {std::make_pair(&beta, "beta"), std::make_pair(&r, "r"), std::make_pair(&sigma, "sigma")}) {
+    for (const auto& number :
+         {std::make_pair(&beta, "beta"), std::make_pair(&r, "r"), std::make_pair(&sigma, "sigma")}) {
       if (auto refused = contract::requireScalar(number.first->view, number.second, slot++, pyhost::words()))
         pyhost::raise(plugin, refused);
     }
@@ -260,7 +261,8 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
     request.sigma = sigma.view.doubles()[0];
 
     Call call;
-    raiseIf(plugin, check(request, pyhost::words(), call), {&lo, &hi, &Cnext, &grid, &state, &P, &cash, &beta, &r, &sigma},
+    raiseIf(plugin, check(request, pyhost::words(), call),
+            {&lo, &hi, &Cnext, &grid, &state, &P, &cash, &beta, &r, &sigma},
             {"lo", "hi", "Cnext", "grid", "state", "P", "cash", "beta", "r", "sigma"});
 
     const py::ssize_t shape[1] = {static_cast<py::ssize_t>(call.agents.n)};
@@ -273,9 +275,9 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
       // Up to 100 steps an agent, each over the states and (unordered grid) the grid points.
       pyhost::run(plugin, work(call.agents.n, 100, static_cast<std::size_t>(call.economy.ns + call.economy.m)),
                   [&](common::Stop& stop) {
-        const Solver solver(call.economy);
-        return solver.run(call.agents, out, stop, threads);
-      });
+                    const Solver solver(call.economy);
+                    return solver.run(call.agents, out, stop, threads);
+                  });
     }
     return py::make_tuple(c, resid);
   });
@@ -287,12 +289,11 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled core of ringtools; call the functions of the ringtools package instead.";
   pyhost::mainThread() = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
   pyhost::registerClasses();
-  m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"),
-        py::arg("threads"));
+  m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"), py::arg("threads"));
   m.def("ringsmooth", &ringsmoothCall, py::arg("Y"), py::arg("R"), py::arg("threads"));
-  m.def("focbisect", &focbisectCall, py::arg("lo"), py::arg("hi"), py::arg("held"), py::arg("Cnext"),
-        py::arg("grid"), py::arg("state"), py::arg("P"), py::arg("cash"), py::arg("beta"), py::arg("r"),
-        py::arg("sigma"), py::arg("threads"));
+  m.def("focbisect", &focbisectCall, py::arg("lo"), py::arg("hi"), py::arg("held"), py::arg("Cnext"), py::arg("grid"),
+        py::arg("state"), py::arg("P"), py::arg("cash"), py::arg("beta"), py::arg("r"), py::arg("sigma"),
+        py::arg("threads"));
   // collected(function, *args): (function(*args), [the warnings it would have given]).
   m.def("collected", [](py::function function, py::args args) {
     py::list sink;

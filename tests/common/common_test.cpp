@@ -36,8 +36,10 @@ TEST(ContractMessages, NumbersArticlesAndPlurals) {
   struct {
     double v;
     const char* text;
-  } numbers[] = {{0.95, "0.95"}, {1.0 / 3, "0.3333333333333333"}, {1e300, "1e+300"}, {-2, "-2"},
-                 {inf, "Inf"},   {-inf, "-Inf"},                  {std::nan(""), "NaN"}, {0.1 + 0.2, "0.30000000000000004"}};
+  } numbers[] = {{0.95, "0.95"},        {1.0 / 3, "0.3333333333333333"},
+                 {1e300, "1e+300"},     {-2, "-2"},
+                 {inf, "Inf"},          {-inf, "-Inf"},
+                 {std::nan(""), "NaN"}, {0.1 + 0.2, "0.30000000000000004"}};
   for (const auto& c : numbers) EXPECT_EQ(contract::shown(c.v), c.text);
 
   contract::ArrayView a;
@@ -45,8 +47,10 @@ TEST(ContractMessages, NumbersArticlesAndPlurals) {
     const char* cls;
     bool complex, sparse;
     const char* text;
-  } classes[] = {{"double", false, false, "a double"},  {"int32", false, false, "an int32"},
-                 {"uint8", false, false, "a uint8"},    {"double", true, false, "a complex double"},
+  } classes[] = {{"double", false, false, "a double"},
+                 {"int32", false, false, "an int32"},
+                 {"uint8", false, false, "a uint8"},
+                 {"double", true, false, "a complex double"},
                  {"logical", false, true, "a sparse logical"}};
   for (const auto& c : classes) {
     a.className = c.cls;

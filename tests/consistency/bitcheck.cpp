@@ -144,9 +144,9 @@ int main() {
                          {a0.get(), a1.get(), a2.get(), a3.get(), a4.get(), a5.get(), a6.get(), a7.get(), a8.get()}));
     auto badState = standin::row(std::vector<double>(agents, 9.0));
     report("focbisect state 9 of 5", REFUSED,
-           standin::call(mexFunction_focbisect, 2,
-                         {a0.get(), a1.get(), a2.get(), a3.get(), a4.get(), badState.get(), a6.get(), a7.get(),
-                          a8.get()}));
+           standin::call(
+               mexFunction_focbisect, 2,
+               {a0.get(), a1.get(), a2.get(), a3.get(), a4.get(), badState.get(), a6.get(), a7.get(), a8.get()}));
   }
   for (std::size_t queries : {20000, 70000}) {
     std::vector<double> grid(200), x(queries);

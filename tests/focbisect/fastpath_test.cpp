@@ -36,8 +36,7 @@ TEST(FocbisectOrder, OnlyNonDecreasingGridsWithoutNaNAreOrdered) {
     bool ordered;
   } cases[] = {{{0, 1}, true},       {{0, 0, 1, 1}, true}, {{-inf, 0, inf}, true}, {{0, 2, 1}, false},
                {{0, nan, 1}, false}, {{nan, 0, 1}, false}, {{1, 0}, false}};
-  for (const Case& c : cases)
-    EXPECT_EQ(common::isOrdered(c.grid.data(), static_cast<int>(c.grid.size())), c.ordered);
+  for (const Case& c : cases) EXPECT_EQ(common::isOrdered(c.grid.data(), static_cast<int>(c.grid.size())), c.ordered);
 }
 
 enum class Grid { Increasing, Ties, InfiniteEnds, Count };
@@ -119,13 +118,27 @@ People people(int n, int ns, std::mt19937_64& rng) {
   for (int i = 0; i < n; ++i) {
     double cash = 25 * u(rng), lo = 0.01, hi = cash;
     switch (rng() % 12) {
-      case 0: cash = 30; hi = cash; break;  // x beyond the grid
-      case 1: cash = nan; break;
-      case 2: lo = nan; break;
-      case 3: hi = lo; break;
-      case 4: std::swap(lo, hi); break;
-      case 5: hi = 0.02; break;  // no root in the bracket
-      default: break;
+      case 0:
+        cash = 30;
+        hi = cash;
+        break;  // x beyond the grid
+      case 1:
+        cash = nan;
+        break;
+      case 2:
+        lo = nan;
+        break;
+      case 3:
+        hi = lo;
+        break;
+      case 4:
+        std::swap(lo, hi);
+        break;
+      case 5:
+        hi = 0.02;
+        break;  // no root in the bracket
+      default:
+        break;
     }
     p.cash.push_back(cash);
     p.lo.push_back(lo);
@@ -234,7 +247,8 @@ TEST(FocbisectInterrupt, AnyPollEndsTheCallWithNothingAssigned) {
     const char* name;
     standin::MexGateway gateway;
     const Built& b;
-  } gateways[] = {{"one thread", mexFunction_focbisect, serial}, {"threaded", mexFunction_focbisect_threads, threadedCall}};
+  } gateways[] = {{"one thread", mexFunction_focbisect, serial},
+                  {"threaded", mexFunction_focbisect_threads, threadedCall}};
   for (const auto& g : gateways) {
     SCOPED_TRACE(g.name);
     const Built& b = g.b;

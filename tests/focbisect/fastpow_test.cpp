@@ -82,8 +82,8 @@ bool inDomain(double b, double e) {
 TEST(FocbisectFastPower, WithinItsBoundOfTheLibraryPowOrNaN) {
   std::mt19937_64 rng(201);
   const Vec b = bases(rng);
-  const double exponents[] = {-2,   -1,    -3,   1,    2,    -64,  64,  0,     -0.0, -65, 65, -0.5, 0.5,
-                              -1.5, -2.5, -7.3, 3.7, -1e-9, 1e-300, -30.25, 300, -1e6, 1e300};
+  const double exponents[] = {-2,  -1,   -3,   1,    2,   -64,   64,     0,      -0.0, -65,  65,   -0.5,
+                              0.5, -1.5, -2.5, -7.3, 3.7, -1e-9, 1e-300, -30.25, 300,  -1e6, 1e300};
   for (fastpow::Kernel kernel : kernels()) {
     for (double e : exponents) {
       SCOPED_TRACE("e " + std::to_string(e));
@@ -235,12 +235,24 @@ void erring(const double* b, double e, double* q, double* bound, std::size_t n) 
     const bool isU = i / W == rows - 1;
     double sign = 1;
     switch (gErr) {
-      case Err::Up: sign = 1; break;
-      case Err::Down: sign = -1; break;
-      case Err::RhsUp: sign = isU ? -1 : 1; break;
-      case Err::RhsDown: sign = isU ? 1 : -1; break;
-      case Err::Random: sign = gRng() % 2 ? 1 : -1; break;
-      case Err::Fault: q[i] = q[i] * (1 + (isU ? -1e-3 : 1e-3)); continue;
+      case Err::Up:
+        sign = 1;
+        break;
+      case Err::Down:
+        sign = -1;
+        break;
+      case Err::RhsUp:
+        sign = isU ? -1 : 1;
+        break;
+      case Err::RhsDown:
+        sign = isU ? 1 : -1;
+        break;
+      case Err::Random:
+        sign = gRng() % 2 ? 1 : -1;
+        break;
+      case Err::Fault:
+        q[i] = q[i] * (1 + (isU ? -1e-3 : 1e-3));
+        continue;
     }
     q[i] = q[i] * (1 + sign * bound[i]);
   }
@@ -279,10 +291,18 @@ People people(int n, int ns, std::mt19937_64& rng) {
   for (int i = 0; i < n; ++i) {
     double cash = 0.5 + 20 * unit(rng), lo = 1e-3, hi = cash;
     switch (rng() % 8) {
-      case 0: hi = 2e-3; break;    // no root: 100 steps
-      case 1: lo = 1e-12; break;   // u up to 1e24 at sigma = 2
-      case 2: cash = 1e-3; hi = cash; break;
-      default: break;
+      case 0:
+        hi = 2e-3;
+        break;  // no root: 100 steps
+      case 1:
+        lo = 1e-12;
+        break;  // u up to 1e24 at sigma = 2
+      case 2:
+        cash = 1e-3;
+        hi = cash;
+        break;
+      default:
+        break;
     }
     p.lo.push_back(lo);
     p.hi.push_back(hi);

@@ -180,7 +180,7 @@ TEST(FocbisectGateway, CountsInParAndStatesAreTruncated) {
   Call five = workedEconomy();
   Call truncated = five;
   truncated.par = {2.7, 5.9, 0.95, 0.04, 2, 123};  // further elements ignored
-  truncated.state = {1.99, 2.5, 2.999};           // a fractional state truncates to the same row
+  truncated.state = {1.99, 2.5, 2.999};            // a fractional state truncates to the same row
   auto a = run(five), b = run(truncated);
   ASSERT_FALSE(a.failed || b.failed) << a.message << b.message;
   EXPECT_TRUE(bitsEqual(standin::values(b.result(0)), standin::values(a.result(0))));

@@ -29,14 +29,14 @@ struct Population {
 // A population as reference::focbisect takes it: par = [ns m beta r sigma],
 // states 1-based and valid (held agents' states are not read); `power` the
 // fast power the steps are decided from.
-inline Population focbisect(const std::vector<double>& lo, const std::vector<double>& hi,
-                            const std::vector<bool>& held, const std::vector<double>& Cnext,
-                            const std::vector<double>& grid, const std::vector<double>& state,
-                            const std::vector<double>& P, const std::vector<double>& cash,
-                            const std::vector<double>& par, unsigned threads,
+inline Population focbisect(const std::vector<double>& lo, const std::vector<double>& hi, const std::vector<bool>& held,
+                            const std::vector<double>& Cnext, const std::vector<double>& grid,
+                            const std::vector<double>& state, const std::vector<double>& P,
+                            const std::vector<double>& cash, const std::vector<double>& par, unsigned threads,
                             focbisect::fastpow::Kernel power = focbisect::fastpow::best()) {
-  const focbisect::Economy e{Cnext.data(), grid.data(), P.data(), static_cast<int>(par[0]), static_cast<int>(par[1]),
-                             par[2] * (par[3] + 1.0), par[4]};
+  const focbisect::Economy e{
+      Cnext.data(), grid.data(), P.data(), static_cast<int>(par[0]), static_cast<int>(par[1]), par[2] * (par[3] + 1.0),
+      par[4]};
   std::vector<unsigned char> flags(held.begin(), held.end());
   std::vector<int> rows(state.size(), 0);
   for (std::size_t i = 0; i < state.size(); ++i)

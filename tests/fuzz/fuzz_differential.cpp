@@ -42,7 +42,8 @@ struct Expected {
 
 void compare(const char* plugin, const char* build, int nlhs, const standin::Outcome& out, const Expected& want) {
   fuzz::checkOutcome(plugin, nlhs, out);
-  if (out.failed) fuzz::failure(plugin, std::string(build) + " build refused a valid call: " + out.id + " " + out.message);
+  if (out.failed)
+    fuzz::failure(plugin, std::string(build) + " build refused a valid call: " + out.id + " " + out.message);
   const std::size_t slots = static_cast<std::size_t>(nlhs < 1 ? 1 : nlhs);
   for (std::size_t s = 0; s < slots && s < want.results.size(); ++s) {
     const Expected::Result& r = want.results[s];
@@ -92,7 +93,8 @@ double income(Bytes& b) {
 // (ringpath) and 1000 (ringsmooth). Long rings are drawn less often, and for
 // ringpath not past 701: the reference's pass costs about n^3.
 std::size_t ringSize(Bytes& b, bool shortOnly) {
-  static const std::size_t sizes[] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 49, 50, 51, 69, 70, 71, 99, 100, 101, 149, 150};
+  static const std::size_t sizes[] = {1,  2,  3,  4,  5,  6,  7,  10,  11,  12,  13,
+                                      49, 50, 51, 69, 70, 71, 99, 100, 101, 149, 150};
   static const std::size_t longSizes[] = {151, 699, 700, 701, 1000, 999, 1001, 1499, 1500};
   if (!b.chance(6)) return b.from(sizes);
   return longSizes[b.pick(shortOnly ? 4 : 9)];
@@ -122,7 +124,8 @@ double referenceWork(std::size_t n, const double* C, double G) {
 
 void report() {
   if (g_longRingsChecked + g_longRingsBuildsOnly > 0)
-    std::fprintf(stderr, "ringpath rings over %zu periods: %ld against the reference, %ld serial against threaded only\n",
+    std::fprintf(stderr,
+                 "ringpath rings over %zu periods: %ld against the reference, %ld serial against threaded only\n",
                  kLongRing, g_longRingsChecked, g_longRingsBuildsOnly);
   if (g_capped > 0) std::fprintf(stderr, "calls ended by the work cap (Ctrl-C): %ld\n", g_capped);
 }
@@ -226,9 +229,9 @@ bool focbisect(Bytes& b, std::vector<Array>& in, int& nlhs, Expected& want) {
   const Vec lo = values(N, 0.01, 1 / 256.0), hi = values(N, 0.5, 1 / 64.0);
   static const double flags[] = {0, 0, 0, 0, 1, 1, -1, 0.5, 0.4, -0.5, 200, fuzz::kNaN, fuzz::kInf, 1e-300};
   const Vec heldValues = fuzz::fill(b, N, [&] { return b.from(flags); });
-  static const int heldKinds[] = {fuzz::K_LOGICAL, fuzz::K_LOGICAL, fuzz::K_DOUBLE, fuzz::K_SINGLE, fuzz::K_INT8,
-                                  fuzz::K_UINT8,   fuzz::K_INT16,   fuzz::K_UINT16, fuzz::K_INT32,  fuzz::K_UINT32,
-                                  fuzz::K_INT64,   fuzz::K_UINT64};
+  static const int heldKinds[] = {fuzz::K_LOGICAL, fuzz::K_LOGICAL, fuzz::K_DOUBLE, fuzz::K_SINGLE,
+                                  fuzz::K_INT8,    fuzz::K_UINT8,   fuzz::K_INT16,  fuzz::K_UINT16,
+                                  fuzz::K_INT32,   fuzz::K_UINT32,  fuzz::K_INT64,  fuzz::K_UINT64};
   const int heldKind = b.from(heldKinds);
   std::vector<bool> held(N);
   for (std::size_t i = 0; i < N; ++i) held[i] = heldAs(heldKind, heldValues[i]);

@@ -86,7 +86,8 @@ double income(Bytes& b) {
 // Ring sizes on both sides of each change of method: recomputed sums every 50
 // and 70 periods, the four-lane search from 100, the term caps at 700 and 1000.
 std::size_t ringSize(Bytes& b) {
-  static const std::size_t sizes[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 49, 50, 51, 69, 70, 71, 99, 100, 101, 149, 150};
+  static const std::size_t sizes[] = {0,  1,  2,  3,  4,  5,  6,  7,   10,  11,  12, 13,
+                                      49, 50, 51, 69, 70, 71, 99, 100, 101, 149, 150};
   static const std::size_t longSizes[] = {151, 699, 700, 701, 999, 1000, 1001, 1499, 1500};
   return b.chance(24) ? b.from(longSizes) : b.from(sizes);
 }
@@ -142,9 +143,10 @@ std::vector<Array> focbisectCall(Bytes& b) {
   const std::vector<double> held = fuzz::fill(b, agents, [&] { return b.from(flags); });
   const int heldKind = b.chance(96) ? fuzz::K_LOGICAL : static_cast<int>(b.pick(fuzz::K_KINDS));
   in.push_back(b.chance(16) ? vectorOf(b, held) : fuzz::build(heldKind, 1, agents, held));
-  std::vector<double> table = fuzz::fill(b, ns * m, [&] { return b.chance(250) ? 0.2 + b.byte() / 100.0 : fuzz::anyValue(b); });
+  std::vector<double> table =
+      fuzz::fill(b, ns * m, [&] { return b.chance(250) ? 0.2 + b.byte() / 100.0 : fuzz::anyValue(b); });
   in.push_back(b.chance(16) ? shaped(b, 1, ns * m, table) : shaped(b, ns, m, table));  // Cnext
-  in.push_back(vectorOf(b, fuzz::ramp(b, m)));                                          // grid
+  in.push_back(vectorOf(b, fuzz::ramp(b, m)));                                         // grid
   const std::vector<double> state = fuzz::fill(b, agents, [&] {
     return b.chance(240) ? 1.0 + static_cast<double>(b.pick(ns)) : (b.chance(128) ? 1.5 : fuzz::anyValue(b));
   });
@@ -166,8 +168,7 @@ std::vector<Array> gridbracketCall(Bytes& b) {
   const std::size_t N = b.from(queryCounts);
   std::size_t m = b.from(gridSizes);
   if (N * m > 2000000) m = 17;  // an unordered grid is scanned for every query
-  const std::vector<double> x =
-      b.chance(128) ? fuzz::ramp(b, N) : fuzz::fill(b, N, [&] { return fuzz::anyValue(b); });
+  const std::vector<double> x = b.chance(128) ? fuzz::ramp(b, N) : fuzz::fill(b, N, [&] { return fuzz::anyValue(b); });
   std::vector<Array> in;
   in.push_back(vectorOf(b, x));
   in.push_back(vectorOf(b, fuzz::ramp(b, m)));
@@ -201,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (b.chance(200)) {
       inputs = pluginCall(plugin, b);
       if (b.chance(24)) inputs[b.pick(inputs.size())] = anyArray(b);  // one input anything at all
-      if (b.chance(8)) inputs.resize(b.pick(12));                      // too few or too many (empty arrays added)
+      if (b.chance(8)) inputs.resize(b.pick(12));                     // too few or too many (empty arrays added)
       for (Array& a : inputs)
         if (!a) a = standin::doubles(0, 0);
     } else {

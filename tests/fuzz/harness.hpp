@@ -83,11 +83,48 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Any double: the model's usual range, the edges of the floating-point
 // formats and of the integer classes, NaN and both infinities, or raw bits.
 inline double anyValue(Bytes& b) {
-  static const double palette[] = {0,     -0.0,    1,     2,      3,      4,      5,          1.05,         0.9,
-                                   0.95,  0.5,     0.01,  -1,     -3,     kNaN,   kInf,       -kInf,        1e308,
-                                   -1e308, 5e-324, 1e-300, 1e12,  -1e12,  3.5e38, 1e-45,      2147483648.0, 2147483647.0,
-                                   -2147483648.0, 4294967296.0, 9.3e18, 5.9, 1.0001, 0.9999, 1e-6,  1.5,
-                                   12,    700,     1000,  127.5,  -128.5, 255.5,  65535.5};
+  static const double palette[] = {0,
+                                   -0.0,
+                                   1,
+                                   2,
+                                   3,
+                                   4,
+                                   5,
+                                   1.05,
+                                   0.9,
+                                   0.95,
+                                   0.5,
+                                   0.01,
+                                   -1,
+                                   -3,
+                                   kNaN,
+                                   kInf,
+                                   -kInf,
+                                   1e308,
+                                   -1e308,
+                                   5e-324,
+                                   1e-300,
+                                   1e12,
+                                   -1e12,
+                                   3.5e38,
+                                   1e-45,
+                                   2147483648.0,
+                                   2147483647.0,
+                                   -2147483648.0,
+                                   4294967296.0,
+                                   9.3e18,
+                                   5.9,
+                                   1.0001,
+                                   0.9999,
+                                   1e-6,
+                                   1.5,
+                                   12,
+                                   700,
+                                   1000,
+                                   127.5,
+                                   -128.5,
+                                   255.5,
+                                   65535.5};
   const std::uint8_t k = b.byte();
   const std::size_t n = sizeof palette / sizeof palette[0];
   if (k < n) return palette[k];
@@ -172,7 +209,7 @@ enum Kind {
 };
 
 inline mxClassID numericClass(int kind) {
-  static const mxClassID classes[] = {mxDOUBLE_CLASS, mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS,  mxINT16_CLASS,
+  static const mxClassID classes[] = {mxDOUBLE_CLASS, mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS, mxINT16_CLASS,
                                       mxUINT16_CLASS, mxINT32_CLASS,  mxUINT32_CLASS, mxINT64_CLASS, mxUINT64_CLASS};
   return classes[kind];
 }

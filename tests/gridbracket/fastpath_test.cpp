@@ -115,7 +115,16 @@ TEST(GridbracketSearchChoice, GroupsInsideAnInterval) {
 }
 
 enum class GridKind { Sorted, ManyTies, InfiniteEnds, Unsorted, WithNaN, Descending, Count };
-enum class QueryKind { Random, Sorted, SortedRuns, SortedSpecials, RandomThenSorted, OnGridPoints, WithSpecials, Count };
+enum class QueryKind {
+  Random,
+  Sorted,
+  SortedRuns,
+  SortedSpecials,
+  RandomThenSorted,
+  OnGridPoints,
+  WithSpecials,
+  Count
+};
 
 std::vector<double> makeGrid(GridKind kind, int m, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> u(-5.0, 5.0);
@@ -154,7 +163,8 @@ std::vector<double> makeQueries(QueryKind kind, std::size_t n, const std::vector
   std::vector<double> x(n);
   for (double& v : x) v = u(rng);
   const auto sortFinite = [](std::vector<double>::iterator b, std::vector<double>::iterator e) {
-    std::replace_if(b, e, [](double v) { return std::isnan(v); }, 0.0);
+    std::replace_if(
+        b, e, [](double v) { return std::isnan(v); }, 0.0);
     std::sort(b, e);
   };
   switch (kind) {
@@ -311,8 +321,9 @@ TEST(GridbracketThreads, SameBitsAsTheReferenceAndNoHostCallOffTheCallingThread)
     int m;
     QueryKind queries;
   };
-  for (const Kind& k : {Kind{GridKind::Sorted, 1000, QueryKind::WithSpecials}, Kind{GridKind::Sorted, 1000, QueryKind::Sorted},
-                        Kind{GridKind::ManyTies, 100, QueryKind::SortedRuns}, Kind{GridKind::Unsorted, 40, QueryKind::Random}}) {
+  for (const Kind& k :
+       {Kind{GridKind::Sorted, 1000, QueryKind::WithSpecials}, Kind{GridKind::Sorted, 1000, QueryKind::Sorted},
+        Kind{GridKind::ManyTies, 100, QueryKind::SortedRuns}, Kind{GridKind::Unsorted, 40, QueryKind::Random}}) {
     const auto grid = makeGrid(k.grid, k.m, rng);
     const auto x = makeQueries(k.queries, n, grid, rng);
     const auto expected = reference::gridbracket(x, grid);

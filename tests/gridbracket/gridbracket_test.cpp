@@ -98,7 +98,8 @@ TEST(GridbracketCounts, NoQueriesGiveEmptyRowsWithoutReadingTheGrid) {
   // No query: the grid may have any number of points (it is not read), and
   // an x of no rows or no columns is empty either way round.
   for (auto& x : {standin::doubles(1, 0), standin::doubles(0, 0), standin::doubles(0, 4), standin::doubles(5, 0)}) {
-    for (auto& grid : {standin::doubles(0, 0), standin::scalar(2), standin::column({1, 2, 3}), standin::doubles(0, 3)}) {
+    for (auto& grid :
+         {standin::doubles(0, 0), standin::scalar(2), standin::column({1, 2, 3}), standin::doubles(0, 3)}) {
       auto out = bracket(x.get(), grid.get());
       ASSERT_FALSE(out.failed) << out.message;
       for (int slot : {0, 1}) {

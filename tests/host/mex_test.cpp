@@ -29,7 +29,7 @@ void demo(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (auto r = contract::requireScalar(in[0], "a", 0, host::words())) return r;
     if (auto r = contract::requireDoubles(in[1], "b", 1, host::words())) return r;
     double* y = mex.result(0, 1, 1);
-    double* z = mex.result(1, 2, 2);  // null unless asked for
+    double* z = mex.result(1, 2, 2);         // null unless asked for
     std::vector<double> scratch(1000, 1.0);  // must be gone before any error is raised
     y[0] = in[0].doubles()[0] + static_cast<double>(in[1].count) + (z ? 100 : 0);
     if (z) z[0] = z[1] = z[2] = z[3] = scratch[0];

@@ -47,12 +47,12 @@ PYBIND11_MODULE(_ringtools_reference, m) {
     const py::ssize_t N = static_cast<py::ssize_t>(r.idx.size());
     return py::make_tuple(matrix(r.idx, 1, N), matrix(r.w, 1, N));
   });
-  m.def("focbisect", [](const Doubles& lo, const Doubles& hi, const std::vector<bool>& held, const Doubles& Cnext,
-                        const Doubles& grid, const Doubles& state, const Doubles& P, const Doubles& cash,
-                        const Doubles& par) {
-    const reference::Population r = reference::focbisect(flat(lo), flat(hi), held, flat(Cnext), flat(grid),
-                                                         flat(state), flat(P), flat(cash), flat(par));
-    const py::ssize_t N = static_cast<py::ssize_t>(r.c.size());
-    return py::make_tuple(matrix(r.c, 1, N), matrix(r.resid, 1, N));
-  });
+  m.def("focbisect",
+        [](const Doubles& lo, const Doubles& hi, const std::vector<bool>& held, const Doubles& Cnext,
+           const Doubles& grid, const Doubles& state, const Doubles& P, const Doubles& cash, const Doubles& par) {
+          const reference::Population r = reference::focbisect(flat(lo), flat(hi), held, flat(Cnext), flat(grid),
+                                                               flat(state), flat(P), flat(cash), flat(par));
+          const py::ssize_t N = static_cast<py::ssize_t>(r.c.size());
+          return py::make_tuple(matrix(r.c, 1, N), matrix(r.resid, 1, N));
+        });
 }

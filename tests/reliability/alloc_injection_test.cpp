@@ -228,14 +228,14 @@ std::vector<Array> gridbracketSmall() { return gridbracketQueries(5, 4); }
 std::vector<Array> gridbracketMany() { return gridbracketQueries(70000, 17); }
 
 const Case kCases[] = {
-    {"ringpath, three profiles, one without a start", "ringpath", mexFunction_ringpath, mexFunction_ringpath_threads,
-     3, ringpathSmall},
+    {"ringpath, three profiles, one without a start", "ringpath", mexFunction_ringpath, mexFunction_ringpath_threads, 3,
+     ringpathSmall},
     {"ringpath, 24 profiles of 120 periods", "ringpath", mexFunction_ringpath, mexFunction_ringpath_threads, 3,
      ringpathWide},
     {"ringsmooth, two profiles", "ringsmooth", mexFunction_ringsmooth, mexFunction_ringsmooth_threads, 3,
      ringsmoothSmall},
-    {"ringsmooth, 40 profiles of 1001 periods", "ringsmooth", mexFunction_ringsmooth, mexFunction_ringsmooth_threads,
-     3, ringsmoothWide},
+    {"ringsmooth, 40 profiles of 1001 periods", "ringsmooth", mexFunction_ringsmooth, mexFunction_ringsmooth_threads, 3,
+     ringsmoothWide},
     {"focbisect, three agents", "focbisect", mexFunction_focbisect, mexFunction_focbisect_threads, 2, focbisectSmall},
     {"focbisect, 2100 agents on 40 points", "focbisect", mexFunction_focbisect, mexFunction_focbisect_threads, 2,
      focbisectCrowd},

@@ -147,8 +147,8 @@ class Watchdog {
     while (!done_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (!busy_) continue;
-      const double age = std::chrono::duration<double>(Clock::now().time_since_epoch() -
-                                                       Clock::duration(since_.load())).count();
+      const double age =
+          std::chrono::duration<double>(Clock::now().time_since_epoch() - Clock::duration(since_.load())).count();
       if (age > limit_) {
         std::fprintf(stderr, "HANG: a %s %s call has run for %.0f s while its inputs changed\n",
                      threaded_ ? "threaded" : "serial", plugin_.load(), age);

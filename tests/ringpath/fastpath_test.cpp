@@ -39,7 +39,7 @@ const Regime kRegimes[] = {{"impatient", 1.05, 0.9, 2}, {"weekly", 1.001, 0.985,
 // infinite values, which the tests place themselves where they want them.
 Vec profile(int n, int shape, std::mt19937_64& rng) {
   using testprofiles::Shape;
-  const Shape shapes[] = {Shape::Uniform, Shape::Sparse, Shape::Seasonal, Shape::SomeNegative,
+  const Shape shapes[] = {Shape::Uniform, Shape::Sparse, Shape::Seasonal,  Shape::SomeNegative,
                           Shape::Flat,    Shape::Signed, Shape::RareSpikes};
   return testprofiles::profile(n, shapes[shape % 7], rng);
 }

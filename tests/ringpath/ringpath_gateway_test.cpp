@@ -12,10 +12,10 @@
 
 #include "bits.hpp"
 #include "common/discount.hpp"
-#include "ringpath/product.hpp"
 #include "gateways.hpp"
 #include "refusals.hpp"
 #include "ringpath/pass.hpp"
+#include "ringpath/product.hpp"
 #include "ringpath/reference.hpp"
 #include "ringpath/ring.hpp"
 #include "standin.hpp"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "common/discount.hpp"
 #include "profiles.hpp"
 #include "ringsmooth/reference.hpp"
-#include "common/discount.hpp"
 #include "ringsmooth/smooth.hpp"
 #include "standin.hpp"
 
@@ -35,9 +35,9 @@ std::vector<double> discount(int n, double R) {
 // search in eight blocks of 100, a last group of 1 to 8 whole blocks with or
 // without a block cut short, 640 steps of the path) and around the 1000-term
 // cap, where walks wrap differently.
-const int kLengths[] = {1,   2,   3,   5,   99,  100, 101,  199,  200,  237,  300,  319,  320,  321,  322,
-                        399, 400, 401, 437, 500, 600, 637,  639,  640,  641,  642,  700,  799,  800,  801,
-                        837, 999, 1000, 1001, 1237, 1599, 1600, 1601, 1999, 2000, 2001, 2403};
+const int kLengths[] = {1,   2,   3,   5,   99,   100,  101,  199,  200,  237,  300,  319,  320,  321,
+                        322, 399, 400, 401, 437,  500,  600,  637,  639,  640,  641,  642,  700,  799,
+                        800, 801, 837, 999, 1000, 1001, 1237, 1599, 1600, 1601, 1999, 2000, 2001, 2403};
 
 TEST(RingsmoothBatchedSums, EachOfABatchIsItsOwnDirectSum) {
   std::mt19937_64 rng(81);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "common/discount.hpp"
 #include "gateways.hpp"
 #include "refusals.hpp"
 #include "ringsmooth/driver.hpp"
 #include "ringsmooth/reference.hpp"
-#include "common/discount.hpp"
 #include "ringsmooth/smooth.hpp"
 #include "standin.hpp"
 
