@@ -21,6 +21,11 @@
 // segment: each kept segment remembers after how many periods (`spoiled`),
 // so that a pass sure to be refused can stop as soon as it joins the chain.
 //
+// Segments that start with other assets are also found by their position and
+// the bits of those assets (`byStart`), whatever segment came before: passes
+// from different starts that reach a position with the same assets (the same
+// rounding residue after a large income, say) share what follows from there.
+//
 // Memory per profile: one integer per position, at most 8 n + 64 segments
 // and 16 n + 64 income values; past that, or when memory runs short, segments
 // are planned afresh (the same bits, only slower).
@@ -32,7 +37,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,6 +62,8 @@ struct KeptSegments {
     int next;           // the segment after it, -1 while not planned (or it starts with +0)
     std::size_t value;  // its income values are values[value ...] (kNoValues: not yet computed)
     int spoiled;        // periods from its start until the chain's assets are spoiled, 0 if not seen
+    int pos;            // its first position ...
+    std::uint64_t bits; // ... and the bits of its assets there
   };
   std::vector<int> head;  // per position: the segment from +0 assets there, -1 while not planned
   std::vector<Segment> segments;
@@ -65,6 +75,7 @@ struct KeptSegments {
     std::fill(head.begin(), head.end(), -1);
     segments.clear();
     values.clear();
+    byStart_.clear();
   }
 
   // A new pass: none of its segments run yet.
@@ -76,16 +87,31 @@ struct KeptSegments {
   // with assets a0; -1 if none is kept.
   int find(int pos, double a0) const {
     if (fromZero(a0)) return head[static_cast<std::size_t>(pos)];
-    return before_ >= 0 ? segments[static_cast<std::size_t>(before_)].next : -1;
+    if (before_ >= 0 && segments[static_cast<std::size_t>(before_)].next >= 0)
+      return segments[static_cast<std::size_t>(before_)].next;
+    const std::uint64_t bits = bitsOf(a0);
+    const auto it = byStart_.find(key(pos, bits));
+    if (it == byStart_.end()) return -1;
+    const Segment& g = segments[static_cast<std::size_t>(it->second)];
+    return g.pos == pos && g.bits == bits ? it->second : -1;  // another start of the same key: not kept
   }
   // Keeps the segment of `length` periods just planned from position pos with
   // assets a0 where a later pass can find it (it starts with +0, or follows a
   // kept segment); returns its index, or -1 when it is not kept.
   int keep(int pos, double a0, int length) {
     const bool zero = fromZero(a0);
-    if (!zero && before_ < 0) return -1;
-    const int k = add(length);
-    if (k >= 0) (zero ? head[static_cast<std::size_t>(pos)] : segments[static_cast<std::size_t>(before_)].next) = k;
+    const int k = add(length, pos, bitsOf(a0));
+    if (k < 0) return -1;
+    if (zero) {
+      head[static_cast<std::size_t>(pos)] = k;
+      return k;
+    }
+    if (before_ >= 0) segments[static_cast<std::size_t>(before_)].next = k;
+    try {
+      byStart_.emplace(key(pos, bitsOf(a0)), k);  // a key already taken keeps its segment
+    } catch (const std::bad_alloc&) {
+      capacity = segments.size();  // no more room: plan afresh from now on
+    }
     return k;
   }
   // The pass being planned has run segment k (-1: not kept) from its period t.
@@ -128,11 +154,19 @@ struct KeptSegments {
  private:
   // +0 exactly (the sign of a zero can reach the assets).
   static bool fromZero(double a0) { return a0 == 0.0 && !std::signbit(a0); }
-  // A new segment of `length` periods; its index, or -1 when full.
-  int add(int length) {
+  static std::uint64_t bitsOf(double a) {
+    std::uint64_t u;
+    std::memcpy(&u, &a, sizeof u);
+    return u;
+  }
+  static std::uint64_t key(int pos, std::uint64_t bits) {
+    return bits ^ (static_cast<std::uint64_t>(pos) * 0x9E3779B97F4A7C15ull);
+  }
+  // A new segment of `length` periods from pos with assets of these bits; its index, or -1 when full.
+  int add(int length, int pos, std::uint64_t bits) {
     if (segments.size() >= capacity) return -1;
     try {
-      segments.push_back(Segment{length, -1, kNoValues, 0});
+      segments.push_back(Segment{length, -1, kNoValues, 0, pos, bits});
     } catch (const std::bad_alloc&) {
       capacity = segments.size();  // no more room: plan afresh from now on
       return -1;
@@ -140,6 +174,7 @@ struct KeptSegments {
     return static_cast<int>(segments.size() - 1);
   }
 
+  std::unordered_map<std::uint64_t, int> byStart_;  // segments from other assets than +0, by key(pos, bits)
   std::vector<std::pair<int, int>> visited_;  // (kept segment, its first period) of the pass being planned
   int before_ = -1;                           // the kept segment just run, -1 if not kept
 };
