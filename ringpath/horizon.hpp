@@ -277,6 +277,9 @@ inline bool horizonsFail(const Economy& e, const double* X, int lo, int hi, int 
 constexpr int kRangeFirst = 64;
 constexpr int kRangeLeast = 8;
 constexpr int kRangeReach = 2 * kRecomputeEvery;
+// Failures this far into a plan are worth ranges and shared steps; a plan
+// that fails sooner costs little to run again, as most do on ordinary income.
+constexpr int kFarFailure = 2 * kRecomputeEvery;
 
 // The horizon a segment takes: its length (>= 1), whether A and C already
 // hold its plan, and the period of that plan at which its assets were seen
@@ -335,16 +338,19 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   while (h.length == 0) {
     int L[kLanes], count = 0;
     while (next >= 1 && count < batch) {
-      if (next > 1 && firstPeriodFails(e, d, grown + first[next < kTermCap ? next : kTermCap], next)) {
+      // Most candidates fail their first period: passed over in a tight loop.
+      while (next > kTermCap && firstPeriodFails(e, d, grown + first[kTermCap], next))
         next = next > kTermCap + 1 && skipToCap ? kTermCap + 1 : next - 1;  // from above 701, 700 is tried next
-        continue;
+      if (next <= kTermCap) {
+        const double* F = e.F.data();
+        while (next > 1 && d - F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
       }
       --wait;
       if (refFail > 0 && refFail < next && (monotone ? next >= sameLow : sameSteps(e, totals, refLength, next, refFail))) {
         --next;  // fails where refLength did
         continue;
       }
-      if (count == 0 && ranges && refClear && wait <= 0) {
+      if (count == 0 && ranges && refClear && refFail >= kFarFailure && wait <= 0) {
         // The longest range from `next` down that can be shown to fail, by
         // halving (the accepted horizon, and those below it, never can be),
         // the first one down to the horizon expected.
@@ -378,7 +384,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
         refLength = L[0];
         refFail = fail;
         refClear = clearFailure(A[fail], C[fail - 1], X[(b + fail - 1) % n]);
-        if (monotone) sameLow = sameFrom(e, totals, refLength, refFail);
+        if (monotone) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
       }
     } else {
       int failedAt[kLanes];
@@ -390,7 +396,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
         refLength = L[count - 1];  // the shortest: the nearest to the candidates still to come
         refFail = failedAt[count - 1];
         refClear = clearly[count - 1];
-        if (monotone) sameLow = sameFrom(e, totals, refLength, refFail);
+        if (monotone) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
       }
     }
   }
