@@ -379,7 +379,9 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
     if (count == 1) {
       int fail = 0;
       if (simulateSegmentTabled(e, X, L[0], b, totals, A, C, &fail)) {
-        h = Horizon{L[0], true, 0};
+        h.length = L[0];  // h.hinted stays
+        h.stored = true;
+        h.spoiled = 0;
       } else {
         refLength = L[0];
         refFail = fail;
