@@ -121,6 +121,59 @@ void ringpathWorst(benchmark::State& st, Worst w, int n) {
   st.counters["unaccepted"] = unaccepted;  // 1: the family is what it claims
 }
 
+// The families whose candidate horizons pass their first period and fail
+// far on (a huge income ahead, a patient household), and two without a
+// spike; each at n periods with the household it is named after.
+struct Family {
+  const char* name;
+  Household h;
+  enum Base { Flat, Seasonal, Uniform } base;
+  double spike;  // at n/3 (0: none)
+  bool two;      // spikes at n/8 and n/2 instead (Y([625 2500]) at n = 5000)
+};
+const Family kFamilies[] = {
+    {"flat, spike 1e15, beta R > 1", {1.05, 0.985, 2}, Family::Flat, 1e15, false},
+    {"flat, spike 1e15, beta R = 1", {1.25, 0.8, 2}, Family::Flat, 1e15, false},
+    {"flat, spike 1e15, R 1.001, beta 0.9995", {1.001, 0.9995, 2}, Family::Flat, 1e15, false},
+    {"seasonal, spike 1e15, beta R > 1", {1.05, 0.985, 2}, Family::Seasonal, 1e15, false},
+    {"flat, two spikes 1e15", {1.05, 0.985, 2}, Family::Flat, 1e15, true},
+    {"flat, spike 1e6", {1.05, 0.985, 2}, Family::Flat, 1e6, false},
+    {"flat, beta R > 1", {1.05, 0.985, 2}, Family::Flat, 0, false},
+    {"uniform, beta R > 1", {1.05, 0.985, 2}, Family::Uniform, 0, false},
+    {"seasonal, beta R = 1", {1.25, 0.8, 2}, Family::Seasonal, 0, false},
+};
+
+Vec familyProfile(const Family& f, int n) {
+  Vec X = profiles(n, 1, 5);
+  if (f.base == Family::Flat) std::fill(X.begin(), X.end(), 1.0);
+  if (f.base == Family::Uniform) {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> u(0.0, 3.0);
+    for (double& x : X) x = u(rng);
+  }
+  if (f.two) {
+    X[n / 8 - 1] = f.spike;
+    X[n / 2 - 1] = f.spike;
+  } else if (f.spike > 0) {
+    X[n / 3] = f.spike;
+  }
+  return X;
+}
+
+// One family profile; "x_ordinary" is its time over that of the ordinary
+// (seasonal, weekly household) profile of the same n, both in this run.
+void ringpathFamily(benchmark::State& st, const Family& f, int n) {
+  const Vec X = familyProfile(f, n);
+  const Vec ok = profiles(n, 1, 5);
+  double ordinary = 1e300;
+  for (int r = 0; r < 5; ++r) ordinary = std::min(ordinary, solveOnce(ok, n, 1, kWeekly, 1));
+  double best = 1e300;
+  int unaccepted = 0;
+  for (auto _ : st) best = std::min(best, solveOnce(X, n, 1, f.h, 1, &unaccepted));
+  st.counters["x_ordinary"] = best / ordinary;
+  st.counters["unaccepted"] = unaccepted;
+}
+
 }  // namespace
 
 void registerRingpath() {
@@ -141,6 +194,20 @@ void registerRingpath() {
     const std::string c = "ringpath n=" + std::to_string(s.n) + " p=" + std::to_string(s.p);
     add(c + " | fast", [=](benchmark::State& st) { ringpathFast(st, Y, s.n, s.p, kWeekly, false); });
     add(c + " | threads", [=](benchmark::State& st) { ringpathFast(st, Y, s.n, s.p, kWeekly, true); });
+  }
+  // The families against the reference (the ratio table) and against the
+  // ordinary profile (x_ordinary).
+  for (const Family& f : kFamilies) {
+    for (int n : {365, 1000}) {
+      const Vec X = familyProfile(f, n);
+      const Household h = f.h;
+      const std::string c = std::string("ringpath ") + f.name + " n=" + std::to_string(n);
+      add(c + " | reference", [=](benchmark::State& st) { ringpathReference(st, X, n, 1, h); });
+      add(c + " | fast", [=](benchmark::State& st) { ringpathFast(st, X, n, 1, h, false); });
+    }
+    const Family* fp = &f;
+    add(std::string("ringpath ") + f.name + " n=2000 vs ordinary | fast",
+        [=](benchmark::State& st) { ringpathFamily(st, *fp, 2000); });
   }
   for (Worst w : {Worst::Inf, Worst::Spike, Worst::PatientSpike, Worst::NaN, Worst::FlatSpike}) {
     const int n = 2000;

@@ -12,11 +12,19 @@
 // fp.hpp first: it fixes how the arithmetic below is compiled.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ringpath/plan.hpp"
 #include "ringpath/ring.hpp"
 
 namespace ringpath {
+
+// Whether a plan that failed with assets a after consuming c of income y
+// failed clearly: by more than rounding at the scale of that period could
+// explain. Only such failures are worth bounding ranges of horizons for
+// (horizonsFail); this decides nothing about any plan.
+inline bool clearFailure(double a, double c, double y) { return a < -1e-6 * (std::fabs(c) + std::fabs(y)); }
 
 // Candidate horizons that survive their first period are tried side by side:
 // each plan's assets are a chain of dependent multiply-add-subtract steps, so
@@ -32,9 +40,11 @@ constexpr int kLanesFrom = 100;  // ring length from which lanes pay
 // A plan whose assets are spoiled (isSpoiled) at some period stays so, so it
 // can no longer fail: it is accepted then, without running it to its end
 // (looked at every 50 periods). *spoiled gets that period i (A[i] spoiled)
-// for the plan accepted, 0 if it was run to its end.
+// for the plan accepted, 0 if it was run to its end. failedAt[l] gets the
+// period whose assets made plan l fail, 0 if it did not, and clearly[l]
+// whether they were clearly below 0 (clearFailure).
 inline int longestAccepted(const Economy& e, const double* X, const int* L, int count, int b, double a0,
-                           SegmentTotals& totals, int* spoiled) {
+                           SegmentTotals& totals, int* spoiled, int* failedAt, bool* clearly) {
   double a[kLanes], c[kLanes];
   int horizon[kLanes], spoiledAt[kLanes];
   for (int l = 0; l < kLanes; ++l) {
@@ -42,6 +52,7 @@ inline int longestAccepted(const Economy& e, const double* X, const int* L, int 
     a[l] = a0;
     c[l] = 0.0;
     spoiledAt[l] = 0;
+    failedAt[l] = 0;
   }
   unsigned running = (1u << count) - 1;  // lanes whose plan has neither failed nor ended
   int accepted = count;
@@ -56,12 +67,11 @@ inline int longestAccepted(const Economy& e, const double* X, const int* L, int 
         }
       }
       if (running == 0) break;
-      const double* row = totals.at(i / kRecomputeEvery);
       int left[kLanes];
       double h[kLanes];
       for (int l = 0; l < kLanes; ++l) {
         left[l] = running >> l & 1u ? horizon[l] - i : 1;
-        h[l] = row[left[l] < kTermCap ? left[l] : kTermCap];
+        h[l] = totals.value(i / kRecomputeEvery, left[l]);
       }
       planStep<kLanes>(e, true, left, h, X[p], a, c);
       untilRecompute = kRecomputeEvery;
@@ -75,6 +85,8 @@ inline int longestAccepted(const Economy& e, const double* X, const int* L, int 
         running &= (1u << l) - 1;  // only longer horizons can still matter
       } else if (a[l] < 0) {
         running &= ~(1u << l);
+        failedAt[l] = i + 1;
+        clearly[l] = clearFailure(a[l], c[l], X[p]);
       }
     }
     if (++p == e.n) p = 0;
@@ -121,6 +133,154 @@ inline int firstInfinite(const Economy& e, const double* P, double grown, double
   return hi;
 }
 
+// Whether doubles x and y have the same bits (+0 and -0 can lead a plan apart).
+inline bool sameBits(double x, double y) {
+  std::uint64_t u, v;
+  std::memcpy(&u, &x, sizeof u);
+  std::memcpy(&v, &y, sizeof v);
+  return u == v;
+}
+
+// Whether the candidate horizon L, from the same position and assets as the
+// horizon ref > L whose plan failed at period fail < L (A[fail] < 0), takes
+// the same steps as ref up to that period, so that it fails there too.
+//
+// A candidate's plan depends on its horizon only at the recomputations
+// i = 0, 50, ... < fail, through the spending factor F[L - i] and the income
+// value row_i[min(L - i, 700)] (totals from the position i periods on); every
+// other step (C[i] = C[i-1] * G, the budget step) is the same for every
+// horizon. If those two numbers are the same bits for L as for ref at every
+// such i, the plans of L and ref are the same bits up to A[fail], which is
+// below 0 and tested for L too (fail < L); nor can L have been accepted
+// earlier for spoiled assets, since ref's were not (spoiled assets are never
+// below 0 again). With R and beta close to 1, or a small q = G/R, F and the
+// income values stop changing with the horizon (F[left] rounds to 1 - q once
+// q^left is below half an ulp; terms beyond 700 periods are never summed),
+// so long horizons fail in one and the same way; the rows compared were
+// filled when ref was run.
+inline bool sameSteps(const Economy& e, SegmentTotals& totals, int ref, int L, int fail) {
+  // Latest first: there the horizons left are shortest, and differ most often.
+  for (int i = (fail - 1) / kRecomputeEvery * kRecomputeEvery; i >= 0; i -= kRecomputeEvery) {
+    const int a = ref - i, b = L - i;
+    if (!sameBits(e.F[a], e.F[b])) return false;
+    if (!sameBits(totals.value(i / kRecomputeEvery, a), totals.value(i / kRecomputeEvery, b))) return false;
+  }
+  return true;
+}
+
+// The shortest horizon L > fail such that every horizon from L up to ref
+// takes ref's steps up to period fail (sameSteps), found without trying
+// them one by one; needs e.boundable and plainIncome.
+//
+// At each recomputation i < fail, F[left] is non-increasing in the horizon
+// left and the income value non-decreasing (running totals of W * X >= 0;
+// they start at +0 and never meet -0, so equal values are equal bits). So
+// the horizons left whose pair (F, income value) equals that of ref - i
+// form one run m_i .. ref - i, found by halving; horizon L takes ref's steps
+// exactly when L - i >= m_i at every i.
+inline int sameFrom(const Economy& e, SegmentTotals& totals, int ref, int fail) {
+  int from = fail + 1;
+  for (int i = 0; i < fail; i += kRecomputeEvery) {
+    const int j = i / kRecomputeEvery, top = ref - i;
+    const double F = e.F[top], h = totals.value(j, top);
+    int lo = 0, hi = top;  // the pair at hi is ref's; at lo (0: none) it is taken not to be
+    while (hi - lo > 1) {
+      const int mid = lo + (hi - lo) / 2;
+      if (sameBits(e.F[mid], F) && sameBits(totals.value(j, mid), h))
+        hi = mid;
+      else
+        lo = mid;
+    }
+    from = std::max(from, hi + i);
+    if (from >= ref) return ref;
+  }
+  return from;
+}
+
+// Whether every income X[0..n-1] is finite and >= 0: income values are then
+// finite or +Inf, >= 0, and non-decreasing in the horizon (horizonsFail).
+inline bool plainIncome(int n, const double* X) {
+  for (int i = 0; i < n; ++i)
+    if (!(X[i] >= 0 && X[i] < HUGE_VAL)) return false;
+  return true;
+}
+
+// Whether the plan of every horizon L in lo..hi (2 <= lo <= hi) from position
+// b with assets a0 fails, shown within `limit` periods without running one
+// of them. Needs e.boundable, plainIncome and a0 finite and >= 0; false means
+// only "not shown".
+//
+// Take the plans of the range that are still running (none has failed yet):
+// their assets are >= 0, and below a bound `top` carried along. Within a block
+// of periods r, r+1, ... between recomputations, in exact arithmetic, a plan
+// with factor F, income value h and assets A_r at r has
+//   A[r+j] = R^j A_r + Y_j - F (R A_r + h) S_j,   S_j = sum_{k<j} G^k R^(j-1-k),
+// Y_j the income of the block grown with R. It falls as F or h grows (S_j and
+// R A_r + h are >= 0) and grows with A_r (its factor R^j (1 - F (1 - q^j) /
+// (1 - q)), q = G/R, is >= 0 when F * sum_{k<j} q^k <= 1: checked with room
+// to spare for the largest F of the range, F[lo - r], since F falls with the
+// horizon). So no plan of the range is above the "upper plan" that starts
+// the block from `top` with the smallest factor F[hi - r] and the smallest
+// income value row_r[min(lo - r, 700)] (running totals of W * X >= 0 never
+// fall) - in exact arithmetic. The computed plans, the upper one and each of
+// the range, differ from their exact values by rounding: within a block
+// consumption is fixed, so an error made at step k grows by R per step, and
+// step k's own errors are at most (k + 7) u M with u = 2^-53 and M a bound of
+// the step's magnitudes (R|A|, the income, consumption, which is below
+// chi = fl(F[lo - r] * fl(fl(R * top) + row_r[min(hi - r, 700)])) grown by G:
+// rounding to nearest is monotone). `err` bounds that growth for either
+// plan, so every plan of the range has assets at most upper + 2 err, the new
+// top. A top below 0 after period i means every plan of the range failed at
+// period i + 1 or before (i + 1 < lo <= L: its test applies). No plan can
+// have been accepted early for spoiled assets: they stay within finite bounds
+// (checked). Each block restarts the upper plan from the bound of the
+// assets, so that the error of one block does not grow through the next.
+inline bool horizonsFail(const Economy& e, const double* X, int lo, int hi, int b, double a0, SegmentTotals& totals,
+                         int limit) {
+  constexpr double u = 0x1p-53;
+  double top = a0;                  // no running plan has more assets
+  double up = 0.0, cup = 0.0;       // the upper plan's assets and consumption
+  double chi = 0.0;                 // no running plan consumes more
+  double err = 0.0;                 // rounding of either kind of plan within this block
+  int p = b;
+  for (int i = 0, k = 0; i + 1 < lo && i < limit; ++i, ++k) {
+    if (i % kRecomputeEvery == 0) {
+      const int shortest = lo - i, longest = hi - i;
+      const int steps = std::min(kRecomputeEvery, lo - 1 - i);
+      if (!(e.F[shortest] * e.geometric[static_cast<std::size_t>(steps)] <= 1.0 - 1e-9)) return false;
+      const double hlo = totals.value(i / kRecomputeEvery, shortest);
+      const double hhi = totals.value(i / kRecomputeEvery, longest);
+      up = top;
+      cup = e.F[longest] * (e.R * top + hlo);
+      chi = e.F[shortest] * (e.R * top + hhi);
+      err = 0.0;
+      k = 0;
+    } else {
+      cup = cup * e.G;
+      chi = chi * e.G;
+    }
+    const double y = X[p];
+    const double M = e.R * (top + std::fabs(up)) + y + chi;
+    if (!(M < HUGE_VAL)) return false;  // a bound no longer finite
+    up = e.R * up + y - cup;
+    err = (e.R * err + (k + 7) * 1.25 * u * M) * (1.0 + 0x1p-50);
+    top = up + 2.5 * err;  // >= up + 2 err despite the rounding: err >= 8 u |up|
+    if (top < 0) return true;
+    if (++p == e.n) p = 0;
+  }
+  return false;
+}
+
+// Ranges of candidates tried at once by horizonsFail: the first size, the
+// smallest worth a try, and how many periods past the last failure seen the
+// bounds are carried.
+constexpr int kRangeFirst = 64;
+constexpr int kRangeLeast = 8;
+constexpr int kRangeReach = 2 * kRecomputeEvery;
+// Failures this far into a plan are worth ranges and shared steps; a plan
+// that fails sooner costs little to run again, as most do on ordinary income.
+constexpr int kFarFailure = 2 * kRecomputeEvery;
+
 // The horizon a segment takes: its length (>= 1), whether A and C already
 // hold its plan, and the period of that plan at which its assets were seen
 // spoiled (0: none, or the plan was run to its end).
@@ -128,11 +288,16 @@ struct Horizon {
   int length = 0;
   bool stored = false;
   int spoiled = 0;
+  int hinted = 0;  // +1: every horizon above the hint was shown to fail at once; -1: tried, not shown
 };
 
 // The longest horizon from position b with assets A[0] (totals started at b)
 // whose plan simulateSegmentTabled accepts; A and C are its scratch.
-inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentTotals& totals, double* A, double* C) {
+// `plain`: the profile's incomes are finite and >= 0 (plainIncome); `hint`:
+// the horizon expected, if any (0: none): all those above it are first tried
+// as one range (horizonsFail).
+inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentTotals& totals, double* A, double* C,
+                              bool plain = false, int hint = 0) {
   const int n = e.n;
   Horizon h;
   // A one-period plan never fails, so the search ends with a length >= 1.
@@ -145,20 +310,96 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   const bool skipToCap = e.fallingBeyondCap && wCap >= 0;
   // Short rings have short plans: nothing to overlap.
   const int lanes = n < kLanesFrom ? 1 : kLanes;
+  // Whether ranges of horizons may be ruled out at once (horizonsFail).
+  const bool ranges = plain && e.boundable && A[0] >= 0 && A[0] < HUGE_VAL;
+  // The last candidate run to its failure: its horizon, that period
+  // (sameSteps), and whether it failed clearly (clearFailure).
+  int refLength = 0, refFail = 0;
+  bool refClear = false;
+  // With monotone factors and income values, every horizon from sameLow up
+  // to refLength takes refLength's steps (sameFrom).
+  const bool monotone = plain && e.boundable;
+  int sameLow = n + 1;
+  // The size of the next range to try, and how many candidates to visit
+  // before another try once ranges have stopped being shown to fail (each
+  // such stop doubles the wait, so that where the bounds do not hold the
+  // tries cost little).
+  int range = kRangeFirst, wait = 0, misses = 0;
+  bool missed = false;
   // Horizons whose income value is infinite fail at once (firstInfinite).
-  for (int next = std::min(n, firstInfinite(e, first, grown, d) - 1); h.length == 0;) {
+  int next = std::min(n, firstInfinite(e, first, grown, d) - 1);
+  if (ranges && hint >= 1 && next - hint >= kRangeLeast) {
+    h.hinted = horizonsFail(e, X, hint + 1, next, b, A[0], totals, n) ? 1 : -1;
+    if (h.hinted > 0) next = hint;
+  }
+  // The first candidate run goes alone: it is often the one accepted (the
+  // ring's or the hint's whole length), and then it is stored as it runs.
+  int batch = 1;
+  while (h.length == 0) {
     int L[kLanes], count = 0;
-    for (; next >= 1 && count < lanes; --next) {
-      if (next == 1 || !firstPeriodFails(e, d, grown + first[next < kTermCap ? next : kTermCap], next))
-        L[count++] = next;
-      else if (next > kTermCap + 1 && skipToCap)
-        next = kTermCap + 1;  // then 700 is tried next
+    while (next >= 1 && count < batch) {
+      // Most candidates fail their first period: passed over in a tight loop.
+      while (next > kTermCap && firstPeriodFails(e, d, grown + first[kTermCap], next))
+        next = next > kTermCap + 1 && skipToCap ? kTermCap + 1 : next - 1;  // from above 701, 700 is tried next
+      if (next <= kTermCap) {
+        const double* F = e.F.data();
+        while (next > 1 && d - F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
+      }
+      --wait;
+      if (refFail > 0 && refFail < next && (monotone ? next >= sameLow : sameSteps(e, totals, refLength, next, refFail))) {
+        --next;  // fails where refLength did
+        continue;
+      }
+      if (count == 0 && ranges && refClear && refFail >= kFarFailure && wait <= 0) {
+        // The longest range from `next` down that can be shown to fail, by
+        // halving (the accepted horizon, and those below it, never can be),
+        // the first one down to the horizon expected.
+        bool shown = false;
+        for (;;) {
+          const int lo = std::max(2, next - range + 1);
+          if (next - lo + 1 < kRangeLeast) break;
+          if (horizonsFail(e, X, lo, next, b, A[0], totals, refFail + kRangeReach)) {
+            next = lo - 1;  // >= 1
+            shown = true;
+            if (!missed) range *= 2;
+            break;
+          }
+          missed = true;
+          if (range <= kRangeLeast) {
+            wait = kRangeLeast << std::min(misses++, 20);
+            break;
+          }
+          range /= 2;
+        }
+        if (shown) continue;
+      }
+      L[count++] = next--;
     }
+    batch = lanes;
     if (count == 1) {
-      if (simulateSegmentTabled(e, X, L[0], b, totals, A, C)) h = Horizon{L[0], true, 0};
+      int fail = 0;
+      if (simulateSegmentTabled(e, X, L[0], b, totals, A, C, &fail)) {
+        h.length = L[0];  // h.hinted stays
+        h.stored = true;
+        h.spoiled = 0;
+      } else {
+        refLength = L[0];
+        refFail = fail;
+        refClear = clearFailure(A[fail], C[fail - 1], X[(b + fail - 1) % n]);
+        if (monotone) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
+      }
     } else {
-      const int l = longestAccepted(e, X, L, count, b, A[0], totals, &h.spoiled);
-      if (l < count) h.length = L[l];
+      int failedAt[kLanes];
+      bool clearly[kLanes];
+      const int l = longestAccepted(e, X, L, count, b, A[0], totals, &h.spoiled, failedAt, clearly);
+      if (l < count) {
+        h.length = L[l];  // (h.spoiled set by longestAccepted)
+      } else {
+        refLength = L[count - 1];  // the shortest: the nearest to the candidates still to come
+        refFail = failedAt[count - 1];
+        refClear = clearly[count - 1];
+        if (monotone) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
+      }
     }
   }
   return h;

@@ -21,6 +21,11 @@
 // segment: each kept segment remembers after how many periods (`spoiled`),
 // so that a pass sure to be refused can stop as soon as it joins the chain.
 //
+// Segments that start with other assets are also found by their position and
+// the bits of those assets (`byStart`), whatever segment came before: passes
+// from different starts that reach a position with the same assets (the same
+// rounding residue after a large income, say) share what follows from there.
+//
 // Memory per profile: one integer per position, at most 8 n + 64 segments
 // and 16 n + 64 income values; past that, or when memory runs short, segments
 // are planned afresh (the same bits, only slower).
@@ -32,6 +37,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -56,6 +64,8 @@ struct KeptSegments {
     int next;           // the segment after it, -1 while not planned (or it starts with +0)
     std::size_t value;  // its income values are values[value ...] (kNoValues: not yet computed)
     int spoiled;        // periods from its start until the chain's assets are spoiled, 0 if not seen
+    int pos;            // its first position ...
+    std::uint64_t bits; // ... and the bits of its assets there
   };
   std::vector<int> head;  // per position: the segment from +0 assets there, -1 while not planned
   // They grow without throwing (common/growing.hpp): the search runs on
@@ -73,6 +83,7 @@ struct KeptSegments {
       to = std::min(head.size(), from + common::kPollEvery);
       std::fill(head.begin() + static_cast<std::ptrdiff_t>(from), head.begin() + static_cast<std::ptrdiff_t>(to), -1);
     }
+    byStart_.clear();
     return true;
   }
 
@@ -85,16 +96,27 @@ struct KeptSegments {
   // with assets a0; -1 if none is kept.
   int find(int pos, double a0) const {
     if (fromZero(a0)) return head[static_cast<std::size_t>(pos)];
-    return before_ >= 0 ? segments[static_cast<std::size_t>(before_)].next : -1;
+    if (before_ >= 0 && segments[static_cast<std::size_t>(before_)].next >= 0)
+      return segments[static_cast<std::size_t>(before_)].next;
+    const std::uint64_t bits = bitsOf(a0);
+    const int k = byStart_.find(key(pos, bits));
+    if (k < 0) return -1;
+    const Segment& g = segments[static_cast<std::size_t>(k)];
+    return g.pos == pos && g.bits == bits ? k : -1;  // another start of the same key: not kept
   }
   // Keeps the segment of `length` periods just planned from position pos with
   // assets a0 where a later pass can find it (it starts with +0, or follows a
   // kept segment); returns its index, or -1 when it is not kept.
   int keep(int pos, double a0, int length) {
     const bool zero = fromZero(a0);
-    if (!zero && before_ < 0) return -1;
-    const int k = add(length);
-    if (k >= 0) (zero ? head[static_cast<std::size_t>(pos)] : segments[static_cast<std::size_t>(before_)].next) = k;
+    const int k = add(length, pos, bitsOf(a0));
+    if (k < 0) return -1;
+    if (zero) {
+      head[static_cast<std::size_t>(pos)] = k;
+      return k;
+    }
+    if (before_ >= 0) segments[static_cast<std::size_t>(before_)].next = k;
+    byStart_.insert(key(pos, bitsOf(a0)), k);  // a key already taken keeps its segment
     return k;
   }
   // The pass being planned has run segment k (-1: not kept) from its period t.
@@ -134,16 +156,101 @@ struct KeptSegments {
  private:
   // +0 exactly (the sign of a zero can reach the assets).
   static bool fromZero(double a0) { return a0 == 0.0 && !std::signbit(a0); }
-  // A new segment of `length` periods; its index, or -1 when full.
-  int add(int length) {
+  static std::uint64_t bitsOf(double a) {
+    std::uint64_t u;
+    std::memcpy(&u, &a, sizeof u);
+    return u;
+  }
+  static std::uint64_t key(int pos, std::uint64_t bits) {
+    return bits ^ (static_cast<std::uint64_t>(pos) * 0x9E3779B97F4A7C15ull);
+  }
+  // A new segment of `length` periods from pos with assets of these bits; its index, or -1 when full.
+  int add(int length, int pos, std::uint64_t bits) {
     if (segments.size() >= capacity) return -1;
-    if (!segments.push(Segment{length, -1, kNoValues, 0})) {
+    if (!segments.push(Segment{length, -1, kNoValues, 0, pos, bits})) {
       capacity = segments.size();  // no more room: plan afresh from now on
       return -1;
     }
     return static_cast<int>(segments.size() - 1);
   }
 
+  // Segments from other assets than +0, by key(pos, bits): an open-addressing
+  // table that grows with malloc, so that a worker never meets an exception;
+  // when it cannot grow it takes no more keys, and find() misses those
+  // segments, which are then planned afresh (the same bits).
+  class StartIndex {
+   public:
+    StartIndex() = default;
+    StartIndex(const StartIndex&) = delete;
+    StartIndex& operator=(const StartIndex&) = delete;
+    StartIndex(StartIndex&& o) noexcept : slots_(o.slots_), size_(o.size_), used_(o.used_) {
+      o.slots_ = nullptr;
+      o.size_ = o.used_ = 0;
+    }
+    StartIndex& operator=(StartIndex&&) = delete;
+    ~StartIndex() { std::free(slots_); }
+
+    void clear() {
+      for (std::size_t i = 0; i < size_; ++i) slots_[i].value = -1;
+      used_ = 0;
+    }
+    // The value kept for `key`, or -1.
+    int find(std::uint64_t key) const {
+      if (size_ == 0) return -1;
+      for (std::size_t i = spread(key) & (size_ - 1);; i = (i + 1) & (size_ - 1)) {
+        if (slots_[i].value < 0) return -1;
+        if (slots_[i].key == key) return slots_[i].value;
+      }
+    }
+    // Keeps `value` for `key` unless the key has one already.
+    void insert(std::uint64_t key, int value) {
+      if (2 * (used_ + 1) > size_ && !grow()) return;
+      put(key, value);
+    }
+
+   private:
+    struct Slot {
+      std::uint64_t key;
+      int value;  // -1: empty
+    };
+    static std::size_t spread(std::uint64_t k) {
+      k ^= k >> 33;
+      k *= 0xff51afd7ed558ccdull;
+      k ^= k >> 33;
+      return static_cast<std::size_t>(k);
+    }
+    void put(std::uint64_t key, int value) {
+      for (std::size_t i = spread(key) & (size_ - 1);; i = (i + 1) & (size_ - 1)) {
+        Slot& s = slots_[i];
+        if (s.value < 0) {
+          s = Slot{key, value};
+          ++used_;
+          return;
+        }
+        if (s.key == key) return;
+      }
+    }
+    bool grow() {
+      const std::size_t size = size_ == 0 ? 64 : 2 * size_;
+      if (size > static_cast<std::size_t>(-1) / (2 * sizeof(Slot))) return false;
+      Slot* grown = static_cast<Slot*>(std::malloc(size * sizeof(Slot)));
+      if (grown == nullptr) return false;
+      Slot* old = slots_;
+      const std::size_t oldSize = size_;
+      slots_ = grown;
+      size_ = size;
+      clear();
+      for (std::size_t i = 0; i < oldSize; ++i)
+        if (old[i].value >= 0) put(old[i].key, old[i].value);
+      std::free(old);
+      return true;
+    }
+
+    Slot* slots_ = nullptr;
+    std::size_t size_ = 0;  // a power of two, or 0
+    std::size_t used_ = 0;
+  };
+  StartIndex byStart_;
   std::vector<std::pair<int, int>> visited_;  // (kept segment, its first period) of the pass being planned
   int before_ = -1;                           // the kept segment just run, -1 if not kept
 };

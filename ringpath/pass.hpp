@@ -25,12 +25,32 @@
 namespace ringpath {
 
 // Scratch of the passes over one profile: the segment plan being run, the
-// running totals of its start, and the segments kept for replay.
+// running totals of its start, the segments kept for replay, and whether the
+// profile's incomes are all finite and >= 0 (plainIncome, found on its first pass).
 struct PassScratch : KeptSegments {
   explicit PassScratch(int n)
       : KeptSegments(n), A(static_cast<std::size_t>(n) + 1), C(static_cast<std::size_t>(n)), totals(n) {}
   std::vector<double> A, C;
   SegmentTotals totals;
+  const double* profile = nullptr;  // the profile `plain` was found for
+  bool plain = false;
+  // Where the segment planned last ended (-1: none yet): passes of one
+  // profile's search tend to take the same ends (a large income, the end of
+  // the ring), so it is the horizon tried first (longestHorizon's hint).
+  int lastEnd = -1;
+  // Hints shown right less those not, since the profile's first pass: below
+  // -8 they are no longer tried (they cost a bounded plan each).
+  int hintScore = 0;
+
+  // A new profile: nothing planned or known yet. Returns false, unfinished,
+  // once `stop` was requested.
+  bool forget(common::Stop& stop) {
+    totals.forgetProfile();
+    profile = nullptr;
+    lastEnd = -1;
+    hintScore = 0;
+    return KeptSegments::forget(stop);
+  }
 };
 
 // What a pass meets from its period t: a segment of `length` periods, or, when
@@ -64,8 +84,11 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
     replaySegment(e, X, length, pos, length < left ? length : left, s.incomeValues(e, X, known, pos), A, C);
   } else {
     s.totals.start(X, e.W.data(), pos);
-    const Horizon h = longestHorizon(e, X, pos, s.totals, A, C);
+    const int hint = s.lastEnd < 0 || s.hintScore < -8 ? 0 : s.lastEnd > pos ? s.lastEnd - pos : s.lastEnd + e.n - pos;
+    const Horizon h = longestHorizon(e, X, pos, s.totals, A, C, s.plain, hint);
     length = h.length;
+    s.hintScore += h.hinted;
+    s.lastEnd = static_cast<int>((static_cast<long long>(pos) + length) % e.n);
     s.ran(s.keep(pos, a0, length), t);
     // The accepted plan's assets spoil within the pass: so do the pass's.
     if (mayStop && h.spoiled > 0 && h.spoiled <= left) return SegmentRun{length, h.spoiled};
@@ -104,6 +127,10 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
   const int n = e.n;
   Aout[0] = 0.0;
   if (refused) *refused = false;
+  if (s.profile != X) {
+    s.profile = X;
+    s.plain = plainIncome(n, X);
+  }
   s.startPass();
   for (int t = 0, pos = k; t < n;) {
     if (stop.requested()) return false;

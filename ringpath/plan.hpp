@@ -54,6 +54,12 @@ struct Economy {
   bool fallingBeyondCap = false;
   // Whether every F[1..n] is finite and > 0 (see firstInfinite).
   bool positiveFactors = false;
+  // geometric[j] = sum of (G/R)^k for k < j, j <= 50 (see horizonsFail).
+  std::vector<double> geometric;
+  // Whether, besides, F is non-increasing on 1..n and R and G are finite
+  // and > 0: what bounding a range of horizons at once needs (see
+  // horizonsFail in horizon.hpp).
+  bool boundable = false;
 
   // Whether the tables are complete (an Economy built with a Stop may not be).
   bool ready = false;
@@ -69,6 +75,7 @@ struct Economy {
     F[0] = 0.0;  // never used: a plan has at least one period left
     positiveFactors = true;
     fallingBeyondCap = n > kTermCap + 1;
+    bool falling = true;  // F[1..n] non-increasing, so far
     for (int from = 1, to = 1; from <= n; from = to) {
       if (stop != nullptr && stop->requested()) return;
       to = n + 1 - from > common::kPollEvery ? from + common::kPollEvery : n + 1;
@@ -78,8 +85,13 @@ struct Economy {
         if (left > kTermCap)
           fallingBeyondCap =
               fallingBeyondCap && std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
+        if (left > 1) falling = falling && F[left - 1] >= F[left];
       }
     }
+    geometric.assign(kRecomputeEvery + 1, 0.0);
+    for (int j = 1; j <= kRecomputeEvery; ++j) geometric[j] = geometric[j - 1] + std::pow(q, j - 1);
+    boundable = positiveFactors && falling && std::isfinite(R) && R > 0 && std::isfinite(G) && G > 0 &&
+                std::isfinite(geometric[kRecomputeEvery]);
     ready = true;
   }
 };
@@ -119,8 +131,28 @@ inline void ringTotals(int n, const double* X, const double* W, int s, double* P
   }
 }
 
+// ringSum(n, T, X, W, s) for T = min(n, 700): the income value of every
+// horizon of T periods or more from s, added in ringTotals' order.
+inline double fullRingSum(int n, const double* X, const double* W, int s) {
+  const int T = n < kTermCap ? n : kTermCap;
+  double sum = 0.0;
+  int p = s;
+  for (int i = 0; i < T; ++i) {
+    sum = sum + W[i] * X[p];
+    if (++p == n) p = 0;
+  }
+  return sum;
+}
+
 // Running totals (ringTotals) from the positions b + 50 j (round the ring) of
 // one segment start b, each accumulated when a candidate first reaches it.
+//
+// Most plans are long: up to their last 700 periods every recomputation takes
+// the sum of all 700 terms from its position, which depends on the position
+// alone, not on the segment's start. Those sums are kept per position for the
+// whole profile (forgetProfile), so that a long plan costs a full row only at
+// its start and in its last 700 periods, not 14 rows of 700 terms per 1000
+// periods planned.
 class SegmentTotals {
  public:
   explicit SegmentTotals(int n)
@@ -128,13 +160,16 @@ class SegmentTotals {
         width_((n < kTermCap ? n : kTermCap) + 1),
         // Not cleared: a row is read only after it was written (stamp_).
         rows_(new double[static_cast<std::size_t>(points(n)) * static_cast<std::size_t>(width_)]),
-        stamp_(static_cast<std::size_t>(points(n)), 0) {}
+        stamp_(static_cast<std::size_t>(points(n)), 0),
+        full_(static_cast<std::size_t>(n)),
+        fullStamp_(static_cast<std::size_t>(n), 0) {}
 
   // Number of positions of a segment at which the rule can be recomputed.
   static int points(int n) { return n < 1 ? 0 : (n - 1) / kRecomputeEvery + 1; }
 
   // A new segment start b (0 <= b < n) of profile X with weights W: no row is valid any more.
   void start(const double* X, const double* W, int b) {
+    if (X != X_ || W != W_) forgetProfile();
     X_ = X;
     W_ = W;
     b_ = b;
@@ -153,12 +188,37 @@ class SegmentTotals {
     }
     return row;
   }
+  // The income value of left >= 1 periods from position b + 50 j (j * 50 <
+  // n): at(j)[min(left, 700)], the same bits, without a row when left >= 700.
+  double value(int j, int left) {
+    const int T = width_ - 1;
+    const std::size_t r = static_cast<std::size_t>(j);
+    if (stamp_[r] == current_) return rows_[r * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left < T ? left : T)];
+    if (left < T) return at(j)[left];
+    const int offset = j * kRecomputeEvery;
+    const std::size_t p = static_cast<std::size_t>(offset < n_ - b_ ? b_ + offset : b_ + offset - n_);
+    if (fullStamp_[p] != profile_) {
+      full_[p] = fullRingSum(n_, X_, W_, static_cast<int>(p));
+      fullStamp_[p] = profile_;
+    }
+    return full_[p];
+  }
+  // Another profile (or the same storage with other incomes): no sum kept is valid.
+  void forgetProfile() {
+    if (++profile_ == 0x7fffffff) {
+      for (int& s : fullStamp_) s = 0;
+      profile_ = 1;
+    }
+  }
 
  private:
   int n_;
   int width_;
   std::unique_ptr<double[]> rows_;
   std::vector<int> stamp_;  // row j holds the totals of this start when stamp_[j] == current_
+  std::vector<double> full_;    // per position, the sum of all 700 terms (fullRingSum) ...
+  std::vector<int> fullStamp_;  // ... when fullStamp_[position] == profile_
+  int profile_ = 1;
   int current_ = 0;
   const double* X_ = nullptr;
   const double* W_ = nullptr;
@@ -167,15 +227,16 @@ class SegmentTotals {
 
 // The plan of L >= 1 periods from position b, with the income values from
 // `totals` (started at b) and the factors of `e`: fills C[0..L-1] and A[1..L]
-// from A[0]; returns false (and stops) if some A[1..L-1] < 0.
+// from A[0]; returns false (and stops) if some A[1..L-1] < 0, with that
+// period into *failedAt when given.
 inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int b, SegmentTotals& totals, double* A,
-                                  double* C) {
+                                  double* C, int* failedAt = nullptr) {
   double a = A[0], c = 0.0;
   int p = b;
   for (int i = 0, untilRecompute = 0; i < L; ++i, --untilRecompute) {
     if (untilRecompute == 0) {  // i % 50 == 0: consumption from wealth
       const int left = L - i;
-      const double h = totals.at(i / kRecomputeEvery)[left < kTermCap ? left : kTermCap];
+      const double h = totals.value(i / kRecomputeEvery, left);
       planStep<1>(e, true, &left, &h, X[p], &a, &c);
       untilRecompute = kRecomputeEvery;
     } else {
@@ -184,7 +245,10 @@ inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int 
     C[i] = c;
     A[i + 1] = a;
     // The assets after the last period belong to the next segment's choice.
-    if (i + 1 < L && a < 0) return false;
+    if (i + 1 < L && a < 0) {
+      if (failedAt) *failedAt = i + 1;
+      return false;
+    }
     if (++p == e.n) p = 0;
   }
   return true;

@@ -183,6 +183,83 @@ TEST(RingpathSearch, LongRingPassesAgreeWithTheReferenceImplementation) {
   }
 }
 
+// The families whose candidate horizons pass their first period and fail
+// hundreds of periods later (a huge income ahead, a patient household):
+// ranges of horizons ruled out at once by bounds, horizons that repeat a
+// failed one's steps, the hinted end, segments found again by their start
+// assets. Whole searches where the reference is affordable, and on longer
+// rings the passes of a run of starts in search order with one scratch
+// (what one pass keeps, the next one uses), every start against the
+// reference pass.
+struct SpikeFamily {
+  const char* name;
+  Household h;
+  enum Base { Flat, Seasonal, Uniform } base;
+  double spike;  // 0: none
+  bool two;      // a second spike
+};
+const SpikeFamily kSpikeFamilies[] = {
+    {"flat, spike 1e15, beta R > 1", {1.05, 0.985, 2}, SpikeFamily::Flat, 1e15, false},
+    {"flat, spike 1e15, beta R = 1", {1.25, 0.8, 2}, SpikeFamily::Flat, 1e15, false},
+    {"flat, spike 1e15, R = 1.001, beta = 0.9995", {1.001, 0.9995, 2}, SpikeFamily::Flat, 1e15, false},
+    {"seasonal, spike 1e15, beta R > 1", {1.05, 0.985, 2}, SpikeFamily::Seasonal, 1e15, false},
+    {"flat, two spikes 1e15", {1.05, 0.985, 2}, SpikeFamily::Flat, 1e15, true},
+    {"flat, spike 1e6", {1.05, 0.985, 2}, SpikeFamily::Flat, 1e6, false},
+    {"flat, beta R > 1", {1.05, 0.985, 2}, SpikeFamily::Flat, 0, false},
+    {"uniform, beta R > 1", {1.05, 0.985, 2}, SpikeFamily::Uniform, 0, false},
+    {"seasonal, beta R = 1", {1.25, 0.8, 2}, SpikeFamily::Seasonal, 0, false},
+    {"seasonal, spike 1e15, G > R", {1.02, 0.999, 0.5}, SpikeFamily::Seasonal, 1e15, false},
+};
+
+Vec spikeProfile(const SpikeFamily& f, int n, std::mt19937_64& rng) {
+  Vec X = f.base == SpikeFamily::Flat       ? Vec(static_cast<std::size_t>(n), 1.0)
+          : f.base == SpikeFamily::Seasonal ? testprofiles::profile(n, testprofiles::Shape::Seasonal, rng)
+                                            : uniform(n, 3, rng);
+  if (f.spike > 0) X[static_cast<std::size_t>(n / 3)] = f.spike;
+  if (f.two) X[static_cast<std::size_t>(n / 8)] = f.spike;
+  return X;
+}
+
+TEST(RingpathSearch, SpikeFamilySearchesAgreeWithTheReferenceImplementation) {
+  std::mt19937_64 rng(1207);
+  for (const SpikeFamily& f : kSpikeFamilies) {
+    for (int n : {160, 300, 420}) {
+      const Vec X = spikeProfile(f, n, rng);
+      SCOPED_TRACE(::testing::Message() << f.name << ", n = " << n);
+      const auto expected = reference::ringpath(X, n, 1, f.h.R, f.h.beta, f.h.sigma);
+      for (standin::MexGateway g : {mexFunction_ringpath, mexFunction_ringpath_threads}) {
+        const standin::Outcome out = call(g, X, static_cast<std::size_t>(n), 1, f.h);
+        ASSERT_FALSE(out.failed) << out.message;
+        ASSERT_TRUE(bitsEqual(standin::values(out.result(2)), expected.k));
+        ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A));
+        ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.C));
+      }
+    }
+  }
+}
+
+TEST(RingpathSearch, SpikeFamilyPassesOnLongRingsAgreeWithTheReferenceImplementation) {
+  std::mt19937_64 rng(1208);
+  for (const SpikeFamily& f : kSpikeFamilies) {
+    const int n = 900;
+    const Vec X = spikeProfile(f, n, rng);
+    const double G = std::pow(f.h.beta * f.h.R, 1 / f.h.sigma);
+    const ringpath::Economy e(n, f.h.R, G);
+    ringpath::PassScratch scratch(n);
+    Vec A(n + 1), C(n), rA(n + 1), rC(n);
+    common::Stop never;
+    // Starts on both sides of the spike, in search order, then some far on.
+    const int first = static_cast<int>(rng() % n);
+    for (int j = 0; j < 24; ++j) {
+      const int k = j < 16 ? (first + j) % n : static_cast<int>(rng() % n);
+      ringpath::planPass(e, X.data(), k, scratch, A.data(), C.data(), never);
+      reference::planPass(n, X, k, e.W, f.h.R, G, rA, rC);
+      ASSERT_TRUE(bitsEqual(A, rA)) << f.name << ", start " << k;
+      ASSERT_TRUE(bitsEqual(C, rC)) << f.name << ", start " << k;
+    }
+  }
+}
+
 // With little or no room for kept segments and their income values (as when
 // memory runs short) the passes are planned afresh or replayed from direct
 // sums: the same bits, pass after pass of one profile's search.
