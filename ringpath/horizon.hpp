@@ -238,10 +238,10 @@ inline bool plainIncome(int n, const double* X) {
 inline bool horizonsFail(const Economy& e, const double* X, int lo, int hi, int b, double a0, SegmentTotals& totals,
                          int limit) {
   constexpr double u = 0x1p-53;
-  double top = a0;                  // no running plan has more assets
-  double up = 0.0, cup = 0.0;       // the upper plan's assets and consumption
-  double chi = 0.0;                 // no running plan consumes more
-  double err = 0.0;                 // rounding of either kind of plan within this block
+  double top = a0;             // no running plan has more assets
+  double up = 0.0, cup = 0.0;  // the upper plan's assets and consumption
+  double chi = 0.0;            // no running plan consumes more
+  double err = 0.0;            // rounding of either kind of plan within this block
   int p = b;
   for (int i = 0, k = 0; i + 1 < lo && i < limit; ++i, ++k) {
     if (i % kRecomputeEvery == 0) {
@@ -346,7 +346,8 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
         while (next > 1 && d - F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
       }
       --wait;
-      if (refFail > 0 && refFail < next && (monotone ? next >= sameLow : sameSteps(e, totals, refLength, next, refFail))) {
+      if (refFail > 0 && refFail < next &&
+          (monotone ? next >= sameLow : sameSteps(e, totals, refLength, next, refFail))) {
         --next;  // fails where refLength did
         continue;
       }

@@ -61,11 +61,11 @@ struct KeptSegments {
 
   struct Segment {
     int length;
-    int next;           // the segment after it, -1 while not planned (or it starts with +0)
-    std::size_t value;  // its income values are values[value ...] (kNoValues: not yet computed)
-    int spoiled;        // periods from its start until the chain's assets are spoiled, 0 if not seen
-    int pos;            // its first position ...
-    std::uint64_t bits; // ... and the bits of its assets there
+    int next;            // the segment after it, -1 while not planned (or it starts with +0)
+    std::size_t value;   // its income values are values[value ...] (kNoValues: not yet computed)
+    int spoiled;         // periods from its start until the chain's assets are spoiled, 0 if not seen
+    int pos;             // its first position ...
+    std::uint64_t bits;  // ... and the bits of its assets there
   };
   std::vector<int> head;  // per position: the segment from +0 assets there, -1 while not planned
   // They grow without throwing (common/growing.hpp): the search runs on

@@ -193,7 +193,8 @@ class SegmentTotals {
   double value(int j, int left) {
     const int T = width_ - 1;
     const std::size_t r = static_cast<std::size_t>(j);
-    if (stamp_[r] == current_) return rows_[r * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left < T ? left : T)];
+    if (stamp_[r] == current_)
+      return rows_[r * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left < T ? left : T)];
     if (left < T) return at(j)[left];
     const int offset = j * kRecomputeEvery;
     const std::size_t p = static_cast<std::size_t>(offset < n_ - b_ ? b_ + offset : b_ + offset - n_);
@@ -215,7 +216,7 @@ class SegmentTotals {
   int n_;
   int width_;
   std::unique_ptr<double[]> rows_;
-  std::vector<int> stamp_;  // row j holds the totals of this start when stamp_[j] == current_
+  std::vector<int> stamp_;      // row j holds the totals of this start when stamp_[j] == current_
   std::vector<double> full_;    // per position, the sum of all 700 terms (fullRingSum) ...
   std::vector<int> fullStamp_;  // ... when fullStamp_[position] == profile_
   int profile_ = 1;

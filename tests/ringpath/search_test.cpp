@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bits.hpp"
-#include "profiles.hpp"
 #include "gateways.hpp"
+#include "profiles.hpp"
 #include "ringpath/driver.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
@@ -52,10 +52,10 @@ using testprofiles::uniform;
 struct Family {
   const char* name;
   Household h;
-  double base;   // income level (uniform on [0, 3 base], or flat when flat)
+  double base;  // income level (uniform on [0, 3 base], or flat when flat)
   bool flat;
-  double odd;    // the odd income ...
-  int at;        // ... at this position (-1: the last)
+  double odd;  // the odd income ...
+  int at;      // ... at this position (-1: the last)
 };
 const Family kFamilies[] = {
     {"one Inf income, impatient", {1.05, 0.9, 2}, 1, false, inf, 7},
