@@ -3,10 +3,13 @@
 // host::Mex from its arguments and hands run() the body of the call; the body
 // checks the counts, reads inputs as contract::ArrayView into the plug-in's
 // request, which the plug-in checks in MATLAB's words (host::words()),
-// creates results, runs its driver and returns either no refusal or one. run() turns a refusal (or an allocation
-// failure) into the host's error, with identifier "plugin:reason", only after the body's own storage is gone and with
-// every result it created destroyed again, so an ended call leaves nothing behind and assigns nothing. Warnings are
-// queued by the body and given afterwards, on this thread, in order, with a look for Ctrl-C before each.
+// creates results, runs its driver and returns either no refusal or one.
+// run() turns a refusal (or an allocation failure) into the host's error, with
+// identifier "plugin:reason", only after the body's own storage is gone and
+// with every result it created destroyed again, so an ended call leaves
+// nothing behind and assigns nothing. Warnings are queued by the body and
+// given afterwards, on this thread, in order, with a look for Ctrl-C before
+// each.
 #ifndef RINGTOOLS_HOST_MEX_HPP
 #define RINGTOOLS_HOST_MEX_HPP
 
