@@ -16,8 +16,10 @@ namespace common {
 // questions to `stop`: some 0.1 ms of simple work, a few ms of pow calls.
 constexpr int kPollEvery = 1 << 14;
 
-// How a driver's run ended.
-enum class Status { Done, Interrupted, OutOfMemory };
+// How a driver's run ended. (Running short of memory is not one of them: a
+// driver's scratch is allocated before its work starts, on the calling
+// thread, and a failure there ends the call as std::bad_alloc.)
+enum class Status { Done, Interrupted };
 
 class Stop {
  public:

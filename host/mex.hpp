@@ -83,8 +83,6 @@ inline contract::Refusal refusalOf(common::Status status) {
       return {};
     case common::Status::Interrupted:
       return contract::interrupted();
-    case common::Status::OutOfMemory:
-      return contract::outOfMemory();
   }
   return {};
 }

@@ -133,16 +133,7 @@ inline void ringTotals(int n, const double* X, const double* W, int s, double* P
 
 // ringSum(n, T, X, W, s) for T = min(n, 700): the income value of every
 // horizon of T periods or more from s, added in ringTotals' order.
-inline double fullRingSum(int n, const double* X, const double* W, int s) {
-  const int T = n < kTermCap ? n : kTermCap;
-  double sum = 0.0;
-  int p = s;
-  for (int i = 0; i < T; ++i) {
-    sum = sum + W[i] * X[p];
-    if (++p == n) p = 0;
-  }
-  return sum;
-}
+inline double fullRingSum(int n, const double* X, const double* W, int s) { return ringSum(n, n, X, W, s); }
 
 // Running totals (ringTotals) from the positions b + 50 j (round the ring) of
 // one segment start b, each accumulated when a candidate first reaches it.
@@ -226,18 +217,23 @@ class SegmentTotals {
   int b_ = 0;
 };
 
-// The plan of L >= 1 periods from position b, with the income values from
-// `totals` (started at b) and the factors of `e`: fills C[0..L-1] and A[1..L]
-// from A[0]; returns false (and stops) if some A[1..L-1] < 0, with that
-// period into *failedAt when given.
-inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int b, SegmentTotals& totals, double* A,
-                                  double* C, int* failedAt = nullptr) {
+// Periods 0..upto-1 (upto <= L) of the plan of L periods from position b of X
+// with assets A[0]: the consumption of each into C, the assets after it into
+// A. value(j, left, p) is the income value at the j-th recomputation (period
+// 50 j, at position p, `left` periods still to go). With Tested the plan stops
+// at the first of A[1..L-1] below 0 and returns false, that period into
+// *failedAt when given. The plans tested and the plans replayed are this one
+// loop around planStep, so a replay repeats a tested plan's numbers to the bit
+// when its income values are the same.
+template <bool Tested, class Value>
+inline bool runPlan(const Economy& e, const double* X, int L, int b, int upto, Value value, double* A, double* C,
+                    int* failedAt) {
   double a = A[0], c = 0.0;
   int p = b;
-  for (int i = 0, untilRecompute = 0; i < L; ++i, --untilRecompute) {
+  for (int i = 0, untilRecompute = 0; i < upto; ++i, --untilRecompute) {
     if (untilRecompute == 0) {  // i % 50 == 0: consumption from wealth
       const int left = L - i;
-      const double h = totals.value(i / kRecomputeEvery, left);
+      const double h = value(i / kRecomputeEvery, left, p);
       planStep<1>(e, true, &left, &h, X[p], &a, &c);
       untilRecompute = kRecomputeEvery;
     } else {
@@ -246,7 +242,7 @@ inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int 
     C[i] = c;
     A[i + 1] = a;
     // The assets after the last period belong to the next segment's choice.
-    if (i + 1 < L && a < 0) {
+    if (Tested && i + 1 < L && a < 0) {
       if (failedAt) *failedAt = i + 1;
       return false;
     }
@@ -255,27 +251,25 @@ inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int 
   return true;
 }
 
+// The plan of L >= 1 periods from position b, with the income values from
+// `totals` (started at b) and the factors of `e`: fills C[0..L-1] and A[1..L]
+// from A[0]; returns false (and stops) if some A[1..L-1] < 0, with that
+// period into *failedAt when given.
+inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int b, SegmentTotals& totals, double* A,
+                                  double* C, int* failedAt = nullptr) {
+  return runPlan<true>(
+      e, X, L, b, L, [&](int j, int left, int) { return totals.value(j, left); }, A, C, failedAt);
+}
+
 // The first `upto` <= L periods of a kept plan of L periods from position b,
 // A[0] given, with simulateSegmentTabled's arithmetic (the income values H,
 // or when H is null the sums themselves, are the same direct sums of at most
 // 700 terms) but no test: a plan already accepted, replayed.
 inline void replaySegment(const Economy& e, const double* X, int L, int b, int upto, const double* H, double* A,
                           double* C) {
-  double a = A[0], c = 0.0;
-  int p = b;
-  for (int i = 0, untilRecompute = 0; i < upto; ++i, --untilRecompute) {
-    if (untilRecompute == 0) {
-      const int left = L - i;
-      const double h = H ? H[i / kRecomputeEvery] : ringSum(e.n, left, X, e.W.data(), p);
-      planStep<1>(e, true, &left, &h, X[p], &a, &c);
-      untilRecompute = kRecomputeEvery;
-    } else {
-      planStep<1>(e, false, nullptr, nullptr, X[p], &a, &c);
-    }
-    C[i] = c;
-    A[i + 1] = a;
-    if (++p == e.n) p = 0;
-  }
+  runPlan<false>(
+      e, X, L, b, upto, [&](int j, int left, int p) { return H ? H[j] : ringSum(e.n, left, X, e.W.data(), p); }, A, C,
+      nullptr);
 }
 
 }  // namespace ringpath

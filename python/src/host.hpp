@@ -666,7 +666,7 @@ void run(const char* plugin, std::size_t work, Body body) {
       outOfMemory = true;
     }
   }
-  if (outOfMemory || status == common::Status::OutOfMemory) raiseOutOfMemory(plugin);
+  if (outOfMemory) raiseOutOfMemory(plugin);
   if (status == common::Status::Interrupted) raiseInterrupted();
 }
 
