@@ -71,7 +71,7 @@ inline int longestAccepted(const Economy& e, const double* X, const int* L, int 
       double h[kLanes];
       for (int l = 0; l < kLanes; ++l) {
         left[l] = running >> l & 1u ? horizon[l] - i : 1;
-        h[l] = totals.value(i / kRecomputeEvery, left[l]);
+        h[l] = totals.planValue(i / kRecomputeEvery, left[l]);
       }
       planStep<kLanes>(e, true, left, h, X[p], a, c);
       untilRecompute = kRecomputeEvery;
@@ -119,9 +119,11 @@ inline bool firstPeriodFails(const Economy& e, double d, double w, int next) { r
 // For those horizons, with R*a0 finite, w = +Inf and F > 0 finite make the
 // consumption +Inf, and d - Inf = -Inf < 0 unless d is +Inf or NaN (then
 // nothing is skipped). j >= 2 then: P[1] = +Inf would make d = +Inf.
-inline int firstInfinite(const Economy& e, const double* P, double grown, double d) {
-  const int T = e.n < kTermCap ? e.n : kTermCap;
-  if (!e.positiveFactors || !std::isfinite(grown) || std::isnan(d) || d == HUGE_VAL || P[T] != HUGE_VAL) return e.n + 1;
+inline int firstInfinite(const Economy& e, SegmentTotals& totals, double grown, double d) {
+  const int T = totals.terms();
+  if (!e.positiveFactors || !std::isfinite(grown) || std::isnan(d) || d == HUGE_VAL || totals.value(0, T) != HUGE_VAL)
+    return e.n + 1;
+  const double* P = totals.upto(0, T);
   int lo = 0, hi = T;  // P[lo] is not +Inf (P[0] = 0), P[hi] is
   while (hi - lo > 1) {
     const int mid = lo + (hi - lo) / 2;
@@ -301,12 +303,11 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   const int n = e.n;
   Horizon h;
   // A one-period plan never fails, so the search ends with a length >= 1.
-  const double* first = totals.at(0);
   const double grown = e.R * A[0];
   const double d = grown + X[b];
   // The wealth of every horizon of 700 periods or more, and whether a
   // failure beyond 701 lets the search skip to 700 (firstPeriodFails).
-  const double wCap = n > kTermCap ? grown + first[kTermCap] : 0.0;
+  const double wCap = n > kTermCap ? grown + totals.value(0, kTermCap) : 0.0;
   const bool skipToCap = e.fallingBeyondCap && wCap >= 0;
   // Short rings have short plans: nothing to overlap.
   const int lanes = n < kLanesFrom ? 1 : kLanes;
@@ -327,7 +328,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   int range = kRangeFirst, wait = 0, misses = 0;
   bool missed = false;
   // Horizons whose income value is infinite fail at once (firstInfinite).
-  int next = std::min(n, firstInfinite(e, first, grown, d) - 1);
+  int next = std::min(n, firstInfinite(e, totals, grown, d) - 1);
   if (ranges && hint >= 1 && next - hint >= kRangeLeast) {
     h.hinted = horizonsFail(e, X, hint + 1, next, b, A[0], totals, n) ? 1 : -1;
     if (h.hinted > 0) next = hint;
@@ -339,10 +340,11 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
     int L[kLanes], count = 0;
     while (next >= 1 && count < batch) {
       // Most candidates fail their first period: passed over in a tight loop.
-      while (next > kTermCap && firstPeriodFails(e, d, grown + first[kTermCap], next))
+      while (next > kTermCap && firstPeriodFails(e, d, wCap, next))
         next = next > kTermCap + 1 && skipToCap ? kTermCap + 1 : next - 1;  // from above 701, 700 is tried next
       if (next <= kTermCap) {
         const double* F = e.F.data();
+        const double* first = totals.upto(0, next);  // the income values of every horizon from `next` down
         while (next > 1 && d - F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
       }
       --wait;
