@@ -330,10 +330,10 @@ class SegmentTotals {
   int width_;
   std::unique_ptr<double[]> rows_;
   std::unique_ptr<double[]> spare_;  // where the lanes of fillSideBySide that fill no row write
-  std::vector<int> stamp_;      // row j holds totals of this start when stamp_[j] == current_ ...
-  std::vector<int> filled_;     // ... up to entry filled_[j]
-  std::vector<double> full_;    // per position, the sum of all min(n, 700) terms (fullRingSum) ...
-  std::vector<int> fullStamp_;  // ... when fullStamp_[position] == profile_
+  std::vector<int> stamp_;           // row j holds totals of this start when stamp_[j] == current_ ...
+  std::vector<int> filled_;          // ... up to entry filled_[j]
+  std::vector<double> full_;         // per position, the sum of all min(n, 700) terms (fullRingSum) ...
+  std::vector<int> fullStamp_;       // ... when fullStamp_[position] == profile_
   int profile_ = 1;
   int current_ = 0;
   const double* X_ = nullptr;
