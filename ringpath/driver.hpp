@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "common/fp.hpp"
@@ -56,15 +57,18 @@ struct Paths {
 // periods seen so far.
 inline double incomeScale(int n, const double* X, common::Stop* stop = nullptr) {
   double scale = 0;
+  bool nan = false;
   for (int from = 0, to = 0; from < n; from = to) {
     if (stop != nullptr && stop->requested()) break;
     to = n - from > common::kPollEvery ? from + common::kPollEvery : n;
+    // Without branches, so that the compiler may take several at a time.
     for (int i = from; i < to; ++i) {
       const double s = std::fabs(X[i]);
-      if (s > scale || std::isnan(s)) scale = s;  // a NaN stays: NaN > s is false
+      scale = s > scale ? s : scale;
+      nan = nan || s != s;
     }
   }
-  return scale;
+  return nan ? std::numeric_limits<double>::quiet_NaN() : scale;
 }
 
 // Whether a pass that ends with assets `end` ends (almost) without them, for a
@@ -165,33 +169,35 @@ class Solver {
     // each worker needs them.
     std::vector<Worker> scratch;
     scratch.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w) scratch.emplace_back(n_);
-    return common::forEachChunk(Y.p, grain, workers, stop,
-                                [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
-                                  Worker& mine = scratch[worker];
-                                  for (std::size_t j = begin; j < end; ++j) {
-                                    // The search reads its profile over and over, and its cuts rely on
-                                    // what it read before (an infinite income stays infinite): it reads
-                                    // a copy, so that a caller changing Y meanwhile from another thread
-                                    // gets a mixed result at worst, never a search that contradicts itself.
-                                    if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
-                                    // Each pass tried is written straight into the profile's columns of
-                                    // A and C, so the last one tried stays.
-                                    int s = 0;
-                                    const Outcome o = column(economy, rate, mine.profile.data(), out.A + j * (rows + 1),
-                                                             out.C + j * rows, &s, mine.passes, stop);
-                                    if (o == Outcome::stopped) return false;
-                                    out.index.put(j, s);
-                                    if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
-                                  }
-                                  return true;
-                                });
+    for (unsigned w = 0; w < workers; ++w) scratch.emplace_back(economy);
+    return common::forEachChunk(
+        Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
+          Worker& mine = scratch[worker];
+          for (std::size_t j = begin; j < end; ++j) {
+            // The search reads its profile over and over, and its cuts rely on
+            // what it read before (an infinite income stays infinite): it reads
+            // a copy, so that a caller changing Y meanwhile from another thread
+            // gets a mixed result at worst, never a search that contradicts itself.
+            if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
+            // Each pass tried is written straight into the profile's columns of
+            // A and C, so the last one tried stays.
+            int s = 0;
+            const Outcome o = column(mine.economy, rate, mine.profile.data(), out.A + j * (rows + 1), out.C + j * rows,
+                                     &s, mine.passes, stop);
+            if (o == Outcome::stopped) return false;
+            out.index.put(j, s);
+            if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
+          }
+          return true;
+        });
   }
 
  private:
-  // What one worker needs: its copy of the profile in hand and the scratch of its passes.
+  // What one worker needs: its copy of the call's tables (reading them
+  // fills them), of the profile in hand, and the scratch of its passes.
   struct Worker {
-    explicit Worker(int n) : profile(static_cast<std::size_t>(n)), passes(n) {}
+    explicit Worker(const Economy& e) : economy(e), profile(static_cast<std::size_t>(e.n)), passes(e.n) {}
+    Economy economy;
     std::vector<double> profile;
     PassScratch passes;
   };

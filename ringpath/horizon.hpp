@@ -121,7 +121,7 @@ inline bool firstPeriodFails(const Economy& e, double d, double w, int next) { r
 // nothing is skipped). j >= 2 then: P[1] = +Inf would make d = +Inf.
 inline int firstInfinite(const Economy& e, SegmentTotals& totals, double grown, double d) {
   const int T = totals.terms();
-  if (!e.positiveFactors || !std::isfinite(grown) || std::isnan(d) || d == HUGE_VAL || totals.value(0, T) != HUGE_VAL)
+  if (!std::isfinite(grown) || std::isnan(d) || d == HUGE_VAL || totals.value(0, T) != HUGE_VAL || !e.positiveFactors())
     return e.n + 1;
   const double* P = totals.upto(0, T);
   int lo = 0, hi = T;  // P[lo] is not +Inf (P[0] = 0), P[hi] is
@@ -249,7 +249,7 @@ inline bool horizonsFail(const Economy& e, const double* X, int lo, int hi, int 
     if (i % kRecomputeEvery == 0) {
       const int shortest = lo - i, longest = hi - i;
       const int steps = std::min(kRecomputeEvery, lo - 1 - i);
-      if (!(e.F[shortest] * e.geometric[static_cast<std::size_t>(steps)] <= 1.0 - 1e-9)) return false;
+      if (!(e.F[shortest] * e.geometric(steps) <= 1.0 - 1e-9)) return false;
       const double hlo = totals.value(i / kRecomputeEvery, shortest);
       const double hhi = totals.value(i / kRecomputeEvery, longest);
       up = top;
@@ -308,18 +308,19 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   // The wealth of every horizon of 700 periods or more, and whether a
   // failure beyond 701 lets the search skip to 700 (firstPeriodFails).
   const double wCap = n > kTermCap ? grown + totals.value(0, kTermCap) : 0.0;
-  const bool skipToCap = e.fallingBeyondCap && wCap >= 0;
+  const bool capSkippable = wCap >= 0;  // and e.fallingBeyondCap(), asked at the first failure beyond 701
   // Short rings have short plans: nothing to overlap.
   const int lanes = n < kLanesFrom ? 1 : kLanes;
   // Whether ranges of horizons may be ruled out at once (horizonsFail).
-  const bool ranges = plain && e.boundable && A[0] >= 0 && A[0] < HUGE_VAL;
+  // (e.boundable() is asked last: it settles the properties of F.)
+  const bool rangesIf = plain && A[0] >= 0 && A[0] < HUGE_VAL;
   // The last candidate run to its failure: its horizon, that period
   // (sameSteps), and whether it failed clearly (clearFailure).
   int refLength = 0, refFail = 0;
   bool refClear = false;
   // With monotone factors and income values, every horizon from sameLow up
   // to refLength takes refLength's steps (sameFrom).
-  const bool monotone = plain && e.boundable;
+  auto monotone = [&] { return plain && e.boundable(); };
   int sameLow = n + 1;
   // The size of the next range to try, and how many candidates to visit
   // before another try once ranges have stopped being shown to fail (each
@@ -329,7 +330,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   bool missed = false;
   // Horizons whose income value is infinite fail at once (firstInfinite).
   int next = std::min(n, firstInfinite(e, totals, grown, d) - 1);
-  if (ranges && hint >= 1 && next - hint >= kRangeLeast) {
+  if (rangesIf && hint >= 1 && next - hint >= kRangeLeast && e.boundable()) {
     h.hinted = horizonsFail(e, X, hint + 1, next, b, A[0], totals, n) ? 1 : -1;
     if (h.hinted > 0) next = hint;
   }
@@ -341,19 +342,18 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
     while (next >= 1 && count < batch) {
       // Most candidates fail their first period: passed over in a tight loop.
       while (next > kTermCap && firstPeriodFails(e, d, wCap, next))
-        next = next > kTermCap + 1 && skipToCap ? kTermCap + 1 : next - 1;  // from above 701, 700 is tried next
+        next = next > kTermCap + 1 && capSkippable && e.fallingBeyondCap() ? kTermCap + 1 : next - 1;  // 700 next
       if (next <= kTermCap) {
-        const double* F = e.F.data();
         const double* first = totals.upto(0, next);  // the income values of every horizon from `next` down
-        while (next > 1 && d - F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
+        while (next > 1 && d - e.F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
       }
       --wait;
       if (refFail > 0 && refFail < next &&
-          (monotone ? next >= sameLow : sameSteps(e, totals, refLength, next, refFail))) {
+          (monotone() ? next >= sameLow : sameSteps(e, totals, refLength, next, refFail))) {
         --next;  // fails where refLength did
         continue;
       }
-      if (count == 0 && ranges && refClear && refFail >= kFarFailure && wait <= 0) {
+      if (count == 0 && rangesIf && refClear && refFail >= kFarFailure && wait <= 0 && e.boundable()) {
         // The longest range from `next` down that can be shown to fail, by
         // halving (the accepted horizon, and those below it, never can be),
         // the first one down to the horizon expected.
@@ -389,7 +389,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
         refLength = L[0];
         refFail = fail;
         refClear = clearFailure(A[fail], C[fail - 1], X[(b + fail - 1) % n]);
-        if (monotone) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
+        if (monotone()) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
       }
     } else {
       int failedAt[kLanes];
@@ -401,7 +401,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
         refLength = L[count - 1];  // the shortest: the nearest to the candidates still to come
         refFail = failedAt[count - 1];
         refClear = clearly[count - 1];
-        if (monotone) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
+        if (monotone()) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
       }
     }
   }

@@ -18,8 +18,11 @@
 #include "common/fp.hpp"
 // fp.hpp first: it fixes how the arithmetic below is compiled.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,59 +45,115 @@ inline double spendingFactor(double q, int left) {
   return (1.0 - q) / (1.0 - e);
 }
 
+// The spending factors F[left] = spendingFactor(q, left) of the horizons
+// left = 1..n, each computed when it is first read: a pass that accepts the
+// ring's whole length at once reads a few dozen of them, and n pow calls
+// would cost more than that whole pass. Reading fills the table, so one is
+// never read by two threads.
+class SpendingFactors {
+ public:
+  SpendingFactors() = default;
+  SpendingFactors(int n, double q) : q_(q), F_(static_cast<std::size_t>(n) + 1, kUnread) {}
+
+  double operator[](int left) const {
+    std::uint64_t bits = F_[static_cast<std::size_t>(left)];
+    if (bits == kUnread) bits = fill(left);
+    double f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  double q() const { return q_; }
+
+ private:
+  // The bits of a signaling NaN. Every NaN an operation returns is quiet, so
+  // no factor computed has them; the table is read as bits, never loaded as
+  // a double, so the mark is never quieted on the way.
+  static constexpr std::uint64_t kUnread = 0x7ff4'0000'0000'0001ull;
+  std::uint64_t fill(int left) const {
+    const double f = left == 0 ? 0.0 : spendingFactor(q_, left);  // F[0] is never used: a plan has a period left
+    std::uint64_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    F_[static_cast<std::size_t>(left)] = bits;
+    return bits;
+  }
+  double q_ = 1.0;
+  mutable std::vector<std::uint64_t> F_;
+};
+
 // What every pass of a call shares: the ring length, the interest and growth
-// factors, the discount vector W (n weights) and the spending factor
-// F[left] = spendingFactor(G / R, left) of every horizon left = 1..n.
+// factors, the discount vector W (n weights) and the spending factors F of
+// every horizon, with the properties of F that the search's cuts rely on.
+// The properties read the whole of F, so they are settled the first time a
+// cut asks (a pass that needs none of them never pays the n pow calls). A
+// worker reads its own copy (reading fills it).
 struct Economy {
   int n = 0;
   double R = 0.0;
   double G = 0.0;
   std::vector<double> W;
-  std::vector<double> F;
-  // Whether F[701..n] is finite and non-increasing (see firstPeriodFails).
-  bool fallingBeyondCap = false;
-  // Whether every F[1..n] is finite and > 0 (see firstInfinite).
-  bool positiveFactors = false;
-  // geometric[j] = sum of (G/R)^k for k < j, j <= 50 (see horizonsFail).
-  std::vector<double> geometric;
-  // Whether, besides, F is non-increasing on 1..n and R and G are finite
-  // and > 0: what bounding a range of horizons at once needs (see
-  // horizonsFail in horizon.hpp).
-  bool boundable = false;
-
-  // Whether the tables are complete (an Economy built with a Stop may not be).
+  SpendingFactors F;
+  // Whether W is complete (an Economy built with a Stop may not be).
   bool ready = false;
 
   Economy() = default;
   // The tables of a call. With `stop` given it is asked every kPollEvery
-  // horizons (n pow calls take seconds for the longest rings), and the
-  // tables are left unfinished, ready false, once it was requested.
+  // weights, and W is left unfinished, ready false, once it was requested;
+  // the properties of F ask it too (n pow calls take seconds for the
+  // longest rings) and, once it was requested, say no to every cut.
   Economy(int periods, double interest, double growth, common::Stop* stop = nullptr)
-      : n(periods), R(interest), G(growth), W(periods), F(periods + 1) {
-    if (!common::discountVector(n, R, W.data(), stop)) return;
-    const double q = G / R;
-    F[0] = 0.0;  // never used: a plan has at least one period left
-    positiveFactors = true;
-    fallingBeyondCap = n > kTermCap + 1;
-    bool falling = true;  // F[1..n] non-increasing, so far
+      : n(periods), R(interest), G(growth), W(periods), F(periods, growth / interest), stop_(stop) {
+    ready = common::discountVector(n, R, W.data(), stop);
+  }
+
+  // Whether F[701..n] is finite and non-increasing (see firstPeriodFails).
+  bool fallingBeyondCap() const { return properties().fallingBeyondCap; }
+  // Whether every F[1..n] is finite and > 0 (see firstInfinite).
+  bool positiveFactors() const { return properties().positiveFactors; }
+  // Whether, besides, F is non-increasing on 1..n and R and G are finite
+  // and > 0: what bounding a range of horizons at once needs (see
+  // horizonsFail in horizon.hpp).
+  bool boundable() const { return properties().boundable; }
+  // The sum of (G/R)^k for k < j, j <= 50 (see horizonsFail); needs boundable().
+  double geometric(int j) const { return properties().geometric[static_cast<std::size_t>(j)]; }
+
+ private:
+  struct Properties {
+    bool settled = false;
+    bool fallingBeyondCap = false;
+    bool positiveFactors = false;
+    bool boundable = false;
+    std::array<double, kRecomputeEvery + 1> geometric{};
+  };
+  const Properties& properties() const {
+    if (!properties_.settled) settle();
+    return properties_;
+  }
+  void settle() const {
+    Properties& p = properties_;
+    p.settled = true;  // if `stop` ends it early, every answer stays no
+    bool positive = true, falling = true;
+    bool fallingBeyond = n > kTermCap + 1;
     for (int from = 1, to = 1; from <= n; from = to) {
-      if (stop != nullptr && stop->requested()) return;
+      if (stop_ != nullptr && stop_->requested()) return;
       to = n + 1 - from > common::kPollEvery ? from + common::kPollEvery : n + 1;
       for (int left = from; left < to; ++left) {
-        F[left] = spendingFactor(q, left);
-        positiveFactors = positiveFactors && std::isfinite(F[left]) && F[left] > 0;
+        const double f = F[left];
+        positive = positive && std::isfinite(f) && f > 0;
         if (left > kTermCap)
-          fallingBeyondCap =
-              fallingBeyondCap && std::isfinite(F[left]) && (left == kTermCap + 1 || F[left - 1] >= F[left]);
-        if (left > 1) falling = falling && F[left - 1] >= F[left];
+          fallingBeyond = fallingBeyond && std::isfinite(f) && (left == kTermCap + 1 || F[left - 1] >= f);
+        if (left > 1) falling = falling && F[left - 1] >= f;
       }
     }
-    geometric.assign(kRecomputeEvery + 1, 0.0);
-    for (int j = 1; j <= kRecomputeEvery; ++j) geometric[j] = geometric[j - 1] + std::pow(q, j - 1);
-    boundable = positiveFactors && falling && std::isfinite(R) && R > 0 && std::isfinite(G) && G > 0 &&
-                std::isfinite(geometric[kRecomputeEvery]);
-    ready = true;
+    const double q = F.q();
+    for (int j = 1; j <= kRecomputeEvery; ++j)
+      p.geometric[static_cast<std::size_t>(j)] = p.geometric[static_cast<std::size_t>(j - 1)] + std::pow(q, j - 1);
+    p.fallingBeyondCap = fallingBeyond;
+    p.positiveFactors = positive;
+    p.boundable = positive && falling && std::isfinite(R) && R > 0 && std::isfinite(G) && G > 0 &&
+                  std::isfinite(p.geometric[kRecomputeEvery]);
   }
+  common::Stop* stop_ = nullptr;
+  mutable Properties properties_;
 };
 
 // One period of `lanes` plans side by side, lane j from assets a[j] with

@@ -50,7 +50,6 @@ struct Tables {
   double R, G;
   ringpath::Economy e;
   Vec& W;
-  Vec& F;
   ringpath::PassScratch scratch;
 
   Tables(Vec profile, const Regime& g)
@@ -60,7 +59,6 @@ struct Tables {
         G(std::pow(g.beta * g.R, 1.0 / g.sigma)),
         e(n, R, G),
         W(e.W),
-        F(e.F),
         scratch(n) {}
 };
 
@@ -87,8 +85,40 @@ TEST(RingpathTables, SpendingFactorsIncludeTheLimitAtGEqualR) {
   for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(level.F[left], 1.0 / left));
   const ringpath::Economy below(5, 1.0, 0.97);
   const double q = 0.97;
-  const Vec& F = below.F;
+  const ringpath::SpendingFactors& F = below.F;
   for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(F[left], (1 - q) / (1 - std::pow(q, double(left)))));
+}
+
+// The factors are computed as they are first read: in any order, on any
+// growth factor, each is the formula's (never the mark of a factor not yet
+// read), and the properties the search's cuts ask for are those of the whole
+// table however much of it was read before. A Stop requested while they are
+// settled says no to every cut.
+TEST(RingpathTables, SpendingFactorsReadInAnyOrderAreTheFormulas) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::mt19937_64 rng(77);
+  for (double G : {0.97, 1.0, 1.04, 1.0 / 1.04, 0.0, -0.5, nan, -nan, inf, 1e-300}) {
+    const int n = 1500;
+    const double R = 1.04, q = G / R;
+    ringpath::Economy e(n, R, G);
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i + 1;
+    std::shuffle(order.begin(), order.end(), rng);
+    order.resize(n / 3);  // a third read before the properties are asked, the rest after
+    for (int left : order) ASSERT_TRUE(sameBits(e.F[left], ringpath::spendingFactor(q, left))) << G << " " << left;
+    const ringpath::Economy whole(n, R, G);
+    for (int left = 1; left <= n; ++left) (void)whole.F[left];
+    EXPECT_EQ(e.fallingBeyondCap(), whole.fallingBeyondCap()) << G;
+    EXPECT_EQ(e.positiveFactors(), whole.positiveFactors()) << G;
+    EXPECT_EQ(e.boundable(), whole.boundable()) << G;
+    for (int left = 1; left <= n; ++left)
+      ASSERT_TRUE(sameBits(e.F[left], ringpath::spendingFactor(q, left))) << G << " " << left;
+  }
+  EXPECT_TRUE(ringpath::Economy(1500, 1.04, 0.97).boundable());
+  common::Stop stop;
+  ringpath::Economy asked(1500, 1.04, 0.97, &stop);
+  stop.request();
+  EXPECT_FALSE(asked.fallingBeyondCap() || asked.positiveFactors() || asked.boundable());
 }
 
 // Every pass from tables equals the reference implementation's pass, from many starts, on

@@ -133,7 +133,7 @@ TEST(RingpathSearch, HorizonsSkippedPast700PeriodsAllFailTheirFirstPeriod) {
   for (const Household& h : hs) {
     const int n = 1400;
     const ringpath::Economy e(n, h.R, std::pow(h.beta * h.R, 1 / h.sigma));
-    EXPECT_TRUE(e.fallingBeyondCap);
+    EXPECT_TRUE(e.fallingBeyondCap());
     Vec X = uniform(n, 3, rng);
     Vec P(ringpath::kTermCap + 1);
     for (int trial = 0; trial < 40; ++trial) {
@@ -154,8 +154,8 @@ TEST(RingpathSearch, HorizonsSkippedPast700PeriodsAllFailTheirFirstPeriod) {
   }
   EXPECT_GT(skips, 50);
   // A table that is not finite beyond 701 (a NaN growth factor) turns the skip off.
-  EXPECT_FALSE(ringpath::Economy(900, 1.05, nan).fallingBeyondCap);
-  EXPECT_FALSE(ringpath::Economy(701, 1.05, 1.0).fallingBeyondCap);
+  EXPECT_FALSE(ringpath::Economy(900, 1.05, nan).fallingBeyondCap());
+  EXPECT_FALSE(ringpath::Economy(701, 1.05, 1.0).fallingBeyondCap());
 }
 
 // Long rings, where the skip and the kept segments both work, against the
