@@ -17,6 +17,7 @@
 
 #include "ringpath/plan.hpp"
 #include "ringpath/ring.hpp"
+#include "ringpath/tail.hpp"
 
 namespace ringpath {
 
@@ -250,8 +251,9 @@ inline bool horizonsFail(const Economy& e, const double* X, int lo, int hi, int 
       const int shortest = lo - i, longest = hi - i;
       const int steps = std::min(kRecomputeEvery, lo - 1 - i);
       if (!(e.F[shortest] * e.geometric(steps) <= 1.0 - 1e-9)) return false;
+      // (The rows the next blocks read are filled with this one's, side by side.)
+      const double hhi = totals.planValue(i / kRecomputeEvery, longest);
       const double hlo = totals.value(i / kRecomputeEvery, shortest);
-      const double hhi = totals.value(i / kRecomputeEvery, longest);
       up = top;
       cup = e.F[longest] * (e.R * top + hlo);
       chi = e.F[shortest] * (e.R * top + hhi);
@@ -262,10 +264,16 @@ inline bool horizonsFail(const Economy& e, const double* X, int lo, int hi, int 
       chi = chi * e.G;
     }
     const double y = X[p];
-    const double M = e.R * (top + std::fabs(up)) + y + chi;
-    if (!(M < HUGE_VAL)) return false;  // a bound no longer finite
+    // M = R (top + |up|) + y + chi with top = up + 2.5 err, taken apart so
+    // that err's own chain is two multiplications and an addition (the rest
+    // does not wait for it): err' = (R err + k' M) (1 + 2^-50) with
+    // k' M = k' base + 2.5 R k' err. (The same M up to a few ulps, far within
+    // the allowance 1.25 on k + 7.)
+    const double base = e.R * (up + std::fabs(up)) + y + chi;
+    if (!(base < HUGE_VAL)) return false;  // a bound no longer finite
+    const double kk = (k + 7) * 1.25 * u;
     up = e.R * up + y - cup;
-    err = (e.R * err + (k + 7) * 1.25 * u * M) * (1.0 + 0x1p-50);
+    err = ((e.R + kk * 2.5 * e.R) * err + kk * base) * (1.0 + 0x1p-50);
     top = up + 2.5 * err;  // >= up + 2 err despite the rounding: err >= 8 u |up|
     if (top < 0) return true;
     if (++p == e.n) p = 0;
@@ -284,8 +292,8 @@ constexpr int kRangeReach = 2 * kRecomputeEvery;
 constexpr int kFarFailure = 2 * kRecomputeEvery;
 
 // The horizon a segment takes: its length (>= 1), whether A and C already
-// hold its plan, and the period of that plan at which its assets were seen
-// spoiled (0: none, or the plan was run to its end).
+// hold its plan (as far as the pass keeps it), and the period of that plan
+// at which its assets were seen spoiled (0: none, or the plan was run to its end).
 struct Horizon {
   int length = 0;
   bool stored = false;
@@ -297,9 +305,11 @@ struct Horizon {
 // whose plan simulateSegmentTabled accepts; A and C are its scratch.
 // `plain`: the profile's incomes are finite and >= 0 (plainIncome); `hint`:
 // the horizon expected, if any (0: none): all those above it are first tried
-// as one range (horizonsFail).
+// as one range (horizonsFail); `kept`: the periods of the plan the pass keeps
+// (0: all), beyond which a plan may be accepted without running it
+// (acceptsKeeping).
 inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentTotals& totals, double* A, double* C,
-                              bool plain = false, int hint = 0) {
+                              bool plain = false, int hint = 0, int kept = 0) {
   const int n = e.n;
   Horizon h;
   // A one-period plan never fails, so the search ends with a length >= 1.
@@ -381,7 +391,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
     batch = lanes;
     if (count == 1) {
       int fail = 0;
-      if (simulateSegmentTabled(e, X, L[0], b, totals, A, C, &fail)) {
+      if (acceptsKeeping(e, X, L[0], b, totals, A, C, &fail, kept, plain)) {
         h.length = L[0];  // h.hinted stays
         h.stored = true;
         h.spoiled = 0;

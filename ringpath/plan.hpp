@@ -400,20 +400,23 @@ class SegmentTotals {
   int b_ = 0;
 };
 
-// Periods 0..upto-1 (upto <= L) of the plan of L periods from position b of X
-// with assets A[0]: the consumption of each into C, the assets after it into
-// A. value(j, left, p) is the income value at the j-th recomputation (period
-// 50 j, at position p, `left` periods still to go). With Tested the plan stops
-// at the first of A[1..L-1] below 0 and returns false, that period into
-// *failedAt when given. The plans tested and the plans replayed are this one
-// loop around planStep, so a replay repeats a tested plan's numbers to the bit
-// when its income values are the same.
+// Periods from..upto-1 (upto <= L; `from` a recomputation, 50 j) of the plan
+// of L periods from position b of X with assets A[from]: the consumption of
+// each into C, the assets after it into A. value(j, left, p) is the income
+// value at the j-th recomputation (period 50 j, at position p, `left` periods
+// still to go). With Tested the plan stops at the first of A[1..L-1] below 0
+// and returns false, that period into *failedAt when given. The plans tested
+// and the plans replayed are this one loop around planStep, so a replay
+// repeats a tested plan's numbers to the bit when its income values are the
+// same; a plan carried on from a recomputation is the plan run from its start
+// (consumption there depends on the assets alone).
 template <bool Tested, class Value>
 inline bool runPlan(const Economy& e, const double* X, int L, int b, int upto, Value value, double* A, double* C,
-                    int* failedAt) {
-  double a = A[0], c = 0.0;
-  int p = b;
-  for (int i = 0, untilRecompute = 0; i < upto; ++i, --untilRecompute) {
+                    int* failedAt, int from = 0) {
+  double a = A[from], c = 0.0;
+  int p = b + from;  // from <= L <= n
+  if (p >= e.n) p -= e.n;
+  for (int i = from, untilRecompute = 0; i < upto; ++i, --untilRecompute) {
     if (untilRecompute == 0) {  // i % 50 == 0: consumption from wealth
       const int left = L - i;
       const double h = value(i / kRecomputeEvery, left, p);
@@ -442,6 +445,14 @@ inline bool simulateSegmentTabled(const Economy& e, const double* X, int L, int 
                                   double* C, int* failedAt = nullptr) {
   return runPlan<true>(
       e, X, L, b, L, [&](int j, int left, int) { return totals.planValue(j, left); }, A, C, failedAt);
+}
+
+// Periods from..upto-1 of that plan (`from` a recomputation, A[from] given),
+// tested as simulateSegmentTabled tests them.
+inline bool simulateSegmentPart(const Economy& e, const double* X, int L, int b, int from, int upto,
+                                SegmentTotals& totals, double* A, double* C, int* failedAt = nullptr) {
+  return runPlan<true>(
+      e, X, L, b, upto, [&](int j, int left, int) { return totals.planValue(j, left); }, A, C, failedAt, from);
 }
 
 // The first `upto` <= L periods of a kept plan of L periods from position b,

@@ -17,6 +17,7 @@
 #include "ringpath/driver.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
+#include "ringpath/tail.hpp"
 #include "standin.hpp"
 
 extern "C" void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -258,6 +259,107 @@ TEST(RingpathSearch, SpikeFamilyPassesOnLongRingsAgreeWithTheReferenceImplementa
       ASSERT_TRUE(bitsEqual(C, rC)) << f.name << ", start " << k;
     }
   }
+}
+
+// The bound that accepts the periods of a plan beyond the pass without
+// running them (ringpath/tail.hpp) must never claim a tail that fails. Plans
+// of every kind of household and profile, with a large income late in the
+// horizon at magnitudes on both sides of the one the plan can carry without
+// borrowing (tails that fail by a little, hold by a little, or hold by
+// far), from periods 50 j: wherever the bound says the tail holds, the plan
+// run to its end has no asset below 0 there.
+TEST(RingpathTail, ShownTailsHoldWhenRun) {
+  std::mt19937_64 rng(1209);
+  const Household hs[] = {{1.05, 0.985, 2},   {1.001, 0.9995, 2}, {1.25, 0.8, 2},
+                          {1.02, 0.999, 0.5}, {0.98, 0.97, 3},    {1.05, 0.9, 2}};
+  int shown = 0, failing = 0;
+  for (const Household& h : hs) {
+    const int n = 1200;
+    const double G = std::pow(h.beta * h.R, 1 / h.sigma);
+    const ringpath::Economy e(n, h.R, G);
+    ringpath::SegmentTotals totals(n);
+    Vec A(n + 1), C(n);
+    for (int trial = 0; trial < 120; ++trial) {
+      Vec X = trial % 3 == 0 ? Vec(n, 1.0) : testprofiles::profile(n, testprofiles::shape(trial), rng);
+      for (double& x : X) x = std::fabs(x);  // the bound is for incomes >= 0
+      const int b = static_cast<int>(rng() % n), L = 150 + static_cast<int>(rng() % (n - 149));
+      // A large income at the start makes the assets large; one late in the
+      // horizon, of 10^-2 .. 10^14, is what the plan must not borrow for.
+      if (trial % 2 == 0) X[static_cast<std::size_t>(b)] = 1e15;
+      const int late = L - 1 - static_cast<int>(rng() % 120);
+      X[static_cast<std::size_t>((b + late) % n)] = std::pow(10.0, -2.0 + static_cast<double>(rng() % 17));
+      const double a0 = trial % 4 == 0 ? 0.0 : std::ldexp(1.0, static_cast<int>(rng() % 60) - 10);
+      totals.forgetProfile();  // a new profile, perhaps in the old one's storage
+      totals.start(X.data(), e.W.data(), b);
+      A[0] = a0;
+      ringpath::replaySegment(e, X.data(), L, b, L, nullptr, A.data(), C.data());
+      bool tailFails = false;
+      for (int r0 = ringpath::kRecomputeEvery; r0 < L; r0 += ringpath::kRecomputeEvery) {
+        for (int i = r0 + 1; i < L; ++i) tailFails = tailFails || A[static_cast<std::size_t>(i)] < 0;
+        if (!ringpath::tailHolds(e, X.data(), totals, L, b, r0, A[static_cast<std::size_t>(r0)])) continue;
+        ++shown;
+        for (int i = r0 + 1; i < L; ++i)
+          ASSERT_GE(A[static_cast<std::size_t>(i)], 0.0)
+              << "R " << h.R << ", beta " << h.beta << ", L " << L << ", from " << r0 << ", period " << i;
+        tailFails = false;
+      }
+      failing += tailFails;
+    }
+  }
+  EXPECT_GT(shown, 1000);  // the bound is reached, not only refused ...
+  EXPECT_GT(failing, 20);  // ... and plans that fail in their tail are among the cases
+}
+
+// The same at the edge: the last tested asset, A[L-1], made to cross 0 by
+// an income in the horizon's last period (received after it, and the only
+// income besides a large one at the start, so the bound's only slack is its
+// rounding allowance). Its size is bisected to where the tail just holds,
+// then moved by 10^-3 .. 10^-12 of itself either way: the bound may claim
+// the side that holds, never the side that fails.
+TEST(RingpathTail, TailsAtTheEdgeAreClaimedOnlyWhenTheyHold) {
+  const Household hs[] = {{1.05, 0.985, 2}, {1.001, 0.9995, 2}, {1.02, 0.999, 0.5}, {0.98, 0.97, 3}};
+  int claimedNear = 0;
+  for (const Household& h : hs) {
+    const int n = 1200;
+    const double G = std::pow(h.beta * h.R, 1 / h.sigma);
+    const ringpath::Economy e(n, h.R, G);
+    ringpath::SegmentTotals totals(n);
+    Vec A(n + 1), C(n);
+    for (int L : {151, 260, 401, 500}) {
+      const int b = 37, r0 = 100;
+      // The lowest of A[r0+1..L-1] for a final income y, and whether the bound claims the tail.
+      auto run = [&](double y, bool* claimed) {
+        Vec X(static_cast<std::size_t>(n), 0.0);
+        X[b] = 1e6;
+        X[static_cast<std::size_t>(b + L - 1)] = y;
+        totals.forgetProfile();
+        totals.start(X.data(), e.W.data(), b);
+        A[0] = 0.0;
+        ringpath::replaySegment(e, X.data(), L, b, L, nullptr, A.data(), C.data());
+        double low = HUGE_VAL;
+        for (int i = r0 + 1; i < L; ++i) low = std::min(low, A[static_cast<std::size_t>(i)]);
+        *claimed = ringpath::tailHolds(e, X.data(), totals, L, b, r0, A[r0]);
+        return low;
+      };
+      bool claimed = false;
+      double holds = 0.0, fails = 1e30;  // the final income at which the tail holds, and one where it fails
+      if (run(fails, &claimed) >= 0) continue;
+      for (int step = 0; step < 200 && fails - holds > 1e-15 * fails; ++step) {
+        const double mid = holds + (fails - holds) / 2;
+        (run(mid, &claimed) >= 0 ? holds : fails) = mid;
+      }
+      for (int k = 3; k <= 12; ++k) {
+        for (double y : {holds * (1 - std::pow(10.0, -k)), fails * (1 + std::pow(10.0, -k))}) {
+          const double low = run(y, &claimed);
+          if (claimed) {
+            ASSERT_GE(low, 0.0) << "R " << h.R << ", L " << L << ", income " << y;
+            claimedNear += k >= 6;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(claimedNear, 0);  // the bound reaches within 10^-6 of the edge
 }
 
 // With little or no room for kept segments and their income values (as when
