@@ -216,7 +216,9 @@ inline double fullRingSum(int n, const double* X, const double* W, int s) { retu
 class SegmentTotals {
  public:
   explicit SegmentTotals(int n)
-      : n_(n),
+      : blockIncome(static_cast<std::size_t>(points(n)) + 1),
+        incomeLeft(static_cast<std::size_t>(points(n)) + 1),
+        n_(n),
         width_((n < kTermCap ? n : kTermCap) + 1),
         // Not cleared: a row is read only as far as it was written (stamp_, filled_).
         rows_(new double[static_cast<std::size_t>(points(n)) * static_cast<std::size_t>(width_)]),
@@ -298,6 +300,11 @@ class SegmentTotals {
     return rows_[r * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left)];
   }
   static constexpr int kRowsAtOnce = 4;
+
+  // Scratch of tailHolds (ringpath/tail.hpp), one entry per recomputation of
+  // a plan: the income of its block, and of the periods from there to the
+  // end of the horizon.
+  std::vector<double> blockIncome, incomeLeft;
 
   // Another profile (or the same storage with other incomes): no sum kept is valid.
   void forgetProfile() {

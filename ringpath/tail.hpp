@@ -37,8 +37,9 @@ constexpr int kTailFrom = 2 * kRecomputeEvery;
 // Y_k >= 0 the block's income grown with R. The factor of A_r is >= 0 while
 // F g(k) <= 1 (checked with room to spare), so the assets grow with A_r and
 // fall with h: from a lower bound `lo` of A_r and an upper bound of h (the
-// sum of the 700 terms: running totals of W * X >= 0 never fall), without
-// the income,
+// sum of the 700 terms, as running totals of W * X >= 0 never fall, or the
+// income of the periods left times their largest weight), without the
+// income,
 //   A[r+k] >= R^k (lo - (c / R) g(k)),   c = F (R lo + h),
 // which falls with k, so the last asset the block tests (A[L] is not tested)
 // is its lowest. The plan as computed differs from that exact continuation
@@ -63,32 +64,47 @@ inline bool tailHolds(const Economy& e, const double* X, SegmentTotals& totals, 
   const int n = e.n, T = totals.terms();
   const double R = e.R, G = e.G;
   if (!(R < 100)) return false;  // keeps the rounding of the bounds' magnitudes negligible (below)
-  double lo = a, hi = a;         // the plan's assets at period r are within [lo, hi]
-  int p = b + r0 < n ? b + r0 : b + r0 - n;
-  for (int r = r0;; r += kRecomputeEvery) {
-    const int left = L - r, len = std::min(kRecomputeEvery, left);
-    const bool last = len == left;
-    const int K = last ? len - 1 : len;  // the block tests A[r+1..r+K]
-    const double F = e.F[left];
-    const double h = totals.value(r / kRecomputeEvery, T);
-    // The block's income, from above: any order of adding is within len u
-    // of the sum, so the four partial sums are.
+  // The income of each block, from above (any order of adding non-negative
+  // terms is within len u of their sum, so four partial sums are), and of
+  // the periods from each block to the end of the horizon.
+  const int blocks = (L - r0 + kRecomputeEvery - 1) / kRecomputeEvery;
+  double* income = totals.blockIncome.data();
+  double* incomeLeft = totals.incomeLeft.data();
+  for (int j = 0, p = b + r0 < n ? b + r0 : b + r0 - n; j < blocks; ++j) {
+    const int len = std::min(kRecomputeEvery, L - r0 - j * kRecomputeEvery);
     double s[4] = {0, 0, 0, 0};
     for (int k = 0; k < len; ++k) {
       s[k & 3] += X[p];
       if (++p == n) p = 0;
     }
-    const double income = ((s[0] + s[1]) + (s[2] + s[3])) * (1 + slack);
+    income[j] = ((s[0] + s[1]) + (s[2] + s[3])) * (1 + slack);
+  }
+  // Added from the end: within (blocks + 1) u of the sums of those bounds.
+  const double leftSlack = 1 + (blocks + 64) * 4 * u;
+  incomeLeft[blocks] = 0.0;
+  for (int j = blocks - 1; j >= 0; --j) incomeLeft[j] = income[j] + incomeLeft[j + 1];
+  double lo = a, hi = a;  // the plan's assets at period r are within [lo, hi]
+  for (int r = r0, j = 0;; r += kRecomputeEvery, ++j) {
+    const int left = L - r, len = std::min(kRecomputeEvery, left);
+    const bool last = len == left;
+    const int K = last ? len - 1 : len;  // the block tests A[r+1..r+K]
+    const double F = e.F[left];
+    // The plan's income value, from above: the sum of all 700 terms (running
+    // totals of W * X >= 0 never fall) and, with fewer periods left, the
+    // income of those periods times the largest weight among them
+    // (the weights fall or rise with i; the plan's own sum is within 700 u).
+    double h = totals.value(r / kRecomputeEvery, T);
+    if (left < T) h = std::min(h, incomeLeft[j] * leftSlack * std::max(1.0, e.W[left - 1]) * (1 + 1600 * u));
     const double Rlen = std::pow(R, len), RK = std::pow(R, K);
     const double gK = e.geometric(K), gLen = e.geometric(len);
     if (!(F * gK <= 1.0 - 1e-9) || (!last && !(F * gLen <= 1.0 - 1e-9))) return false;
     // Magnitudes of the block's steps, from above: consumption is at most
     // that of hi grown by G, the assets at most hi and the income grown with R.
     const double chi = F * (R * hi + h) * std::max(1.0, std::pow(G, len)) * (1 + slack);
-    const double top = std::max(1.0, Rlen) * (hi + income) * (1 + slack);
+    const double top = std::max(1.0, Rlen) * (hi + income[j]) * (1 + slack);
     // The plan's own rounding adds at most 1e-7 M to its assets (checked), so
     // the allowance 1e-6 keeps M above every magnitude of the block.
-    const double M = (R * top + income + chi) * (1 + 1e-6);
+    const double M = (R * top + income[j] + chi) * (1 + 1e-6);
     if (!(M < HUGE_VAL) || !(R * std::max(1.0, Rlen) / std::min(R, Rlen) * 2850 * u < 1e-7)) return false;
     const double c = F * (R * lo + h);
     if (K > 0) {
@@ -103,7 +119,7 @@ inline bool tailHolds(const Economy& e, const double* X, SegmentTotals& totals, 
     // 1 - F g(len) from above: F g(len) is within 128 u of its exact value
     // (g is 50 library powers added, each within an ulp).
     const double keep = 1.0 - F * gLen + 128 * u;
-    hi = (Rlen * keep * hi + std::max(1.0, std::pow(R, len - 1)) * income + Rlen * d) * (1 + slack);
+    hi = (Rlen * keep * hi + std::max(1.0, std::pow(R, len - 1)) * income[j] + Rlen * d) * (1 + slack);
     lo = next;
     if (!(lo >= 0 && hi < HUGE_VAL)) return false;
   }
