@@ -140,6 +140,9 @@ class Solver {
       bool refused = false;
       if (!planPass(economy, X, s, scratch, a, c, stop, t + 1 < n ? &refused : nullptr)) return Outcome::stopped;
       if (!refused && acceptedEnd(a[n], scale)) {
+        // A pass that skipped the periods of segments it replayed is planned
+        // again in full (every segment of it is kept now: replays).
+        if (scratch.partial && !planPass(economy, X, s, scratch, a, c, stop)) return Outcome::stopped;
         *k = s;
         return Outcome::accepted;
       }

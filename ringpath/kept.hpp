@@ -26,9 +26,14 @@
 // from different starts that reach a position with the same assets (the same
 // rounding residue after a large income, say) share what follows from there.
 //
+// A replay in a pass that may yet be refused needs only the assets the pass
+// takes from the segment, not its periods: each kept segment also keeps its
+// assets at periods 0, 50, 100, ... as replays reach them (`marks`), and a
+// replay starts from the last mark before what it needs.
+//
 // Memory per profile: one integer per position, at most 8 n + 64 segments
-// and 16 n + 64 income values; past that, or when memory runs short, segments
-// are planned afresh (the same bits, only slower).
+// and 16 n + 64 income values and as many marks; past that, or when memory
+// runs short, segments are planned afresh (the same bits, only slower).
 #ifndef RINGTOOLS_RINGPATH_KEPT_HPP
 #define RINGTOOLS_RINGPATH_KEPT_HPP
 
@@ -62,7 +67,8 @@ struct KeptSegments {
   struct Segment {
     int length;
     int next;            // the segment after it, -1 while not planned (or it starts with +0)
-    std::size_t value;   // its income values are values[value ...] (kNoValues: not yet computed)
+    std::size_t value;   // its income values are values[value ...] (kNoValues: not yet computed) ...
+    int marked;          // ... and marks[value + j], j < marked, its assets at periods 50 j
     int spoiled;         // periods from its start until the chain's assets are spoiled, 0 if not seen
     int pos;             // its first position ...
     std::uint64_t bits;  // ... and the bits of its assets there
@@ -71,13 +77,14 @@ struct KeptSegments {
   // They grow without throwing (common/growing.hpp): the search runs on
   // worker threads, where no exception may be raised.
   common::GrowingArray<Segment> segments;
-  common::GrowingArray<double> values;
+  common::GrowingArray<double> values, marks;
   std::size_t capacity, valueCapacity;
 
   // A new profile: nothing planned yet. Returns false, unfinished, once `stop` was requested.
   bool forget(common::Stop& stop) {
     segments.clear();
     values.clear();
+    marks.clear();
     for (std::size_t from = 0, to = 0; from < head.size(); from = to) {
       if (stop.requested()) return false;
       to = std::min(head.size(), from + common::kPollEvery);
@@ -138,18 +145,29 @@ struct KeptSegments {
       const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
       if (values.size() + points > valueCapacity) return nullptr;
       if (values.capacity() < values.size() + points &&
-          !values.reserve(std::max(2 * values.capacity(), values.size() + points))) {
+          !(values.reserve(std::max(2 * values.capacity(), values.size() + points)) &&
+            marks.reserve(values.capacity()))) {
         valueCapacity = values.size();  // no more room: replays sum for themselves
         return nullptr;
       }
       g.value = values.size();
       for (int i = 0, p = b; i < g.length; i += kRecomputeEvery) {
         values.push(ringSum(e.n, g.length - i, X, e.W.data(), p));  // room reserved above
+        marks.push(0.0);                                            // (not yet a mark: g.marked)
         p += kRecomputeEvery;
         p %= e.n;
       }
+      marks[g.value] = fromBits(g.bits);  // its assets at its start
+      g.marked = 1;
     }
     return values.data() + g.value;
+  }
+
+  // The assets of kept segment k at periods 50 j, valid for j < its `marked`,
+  // once its income values were computed (incomeValues); null before.
+  double* marksOf(int k) {
+    const Segment& g = segments[static_cast<std::size_t>(k)];
+    return g.value == kNoValues ? nullptr : marks.data() + g.value;
   }
   static constexpr std::size_t kNoValues = static_cast<std::size_t>(-1);
 
@@ -161,13 +179,18 @@ struct KeptSegments {
     std::memcpy(&u, &a, sizeof u);
     return u;
   }
+  static double fromBits(std::uint64_t u) {
+    double a;
+    std::memcpy(&a, &u, sizeof a);
+    return a;
+  }
   static std::uint64_t key(int pos, std::uint64_t bits) {
     return bits ^ (static_cast<std::uint64_t>(pos) * 0x9E3779B97F4A7C15ull);
   }
   // A new segment of `length` periods from pos with assets of these bits; its index, or -1 when full.
   int add(int length, int pos, std::uint64_t bits) {
     if (segments.size() >= capacity) return -1;
-    if (!segments.push(Segment{length, -1, kNoValues, 0, pos, bits})) {
+    if (!segments.push(Segment{length, -1, kNoValues, 0, 0, pos, bits})) {
       capacity = segments.size();  // no more room: plan afresh from now on
       return -1;
     }

@@ -14,6 +14,7 @@
 
 #include "common/fp.hpp"
 // fp.hpp first: it fixes how the arithmetic below is compiled.
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct PassScratch : KeptSegments {
   // Hints shown right less those not, since the profile's first pass: below
   // -8 they are no longer tried (they cost a bounded plan each).
   int hintScore = 0;
+  // Whether the last pass planned skipped periods of replayed segments (it
+  // could yet be refused): only its assets at each segment's end, and at its
+  // own end, were written (planPass).
+  bool partial = false;
 
   // A new profile: nothing planned or known yet. Returns false, unfinished,
   // once `stop` was requested.
@@ -59,6 +64,7 @@ struct PassScratch : KeptSegments {
 struct SegmentRun {
   int length;
   int spoiled;
+  bool skipped = false;  // only the assets the pass takes from it are in s.A (at min(length, periods left))
 };
 
 // The segment of the pass from its period t at position pos with assets a0:
@@ -81,7 +87,23 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
     // The chain from here is the one seen before: if its assets spoil within
     // this pass, so do this pass's.
     if (mayStop && kept.spoiled > 0 && kept.spoiled <= left) return SegmentRun{length, kept.spoiled};
-    replaySegment(e, X, length, pos, length < left ? length : left, s.incomeValues(e, X, known, pos), A, C);
+    const int upto = length < left ? length : left;
+    const double* H = s.incomeValues(e, X, known, pos);
+    double* marks = s.marksOf(known);
+    if (mayStop && marks != nullptr) {
+      // A pass that may yet be refused needs only the assets at `upto`: the
+      // replay runs from the segment's last mark before it, and marks the
+      // periods 50 j it passes.
+      KeptSegments::Segment& g = s.segments[static_cast<std::size_t>(known)];
+      const int from = std::min(g.marked - 1, upto / kRecomputeEvery);
+      A[from * kRecomputeEvery] = marks[from];
+      replaySegment(e, X, length, pos, upto, H, A, C, from * kRecomputeEvery);
+      const int points = (length - 1) / kRecomputeEvery + 1;
+      for (; g.marked < points && g.marked * kRecomputeEvery <= upto; ++g.marked)
+        marks[g.marked] = A[g.marked * kRecomputeEvery];
+      return SegmentRun{length, isSpoiled(A[upto]) ? upto : 0, true};
+    }
+    replaySegment(e, X, length, pos, upto, H, A, C);
   } else {
     s.totals.start(X, e.W.data(), pos);
     const int hint = s.lastEnd < 0 || s.hintScore < -8 ? 0 : s.lastEnd > pos ? s.lastEnd - pos : s.lastEnd + e.n - pos;
@@ -121,7 +143,10 @@ inline void keepSegment(int n, int t, int len, const double* Atmp, const double*
 //
 // With `refused` given, the pass may end early, unfinished, once its end is
 // sure to be refused (its assets became NaN or +Inf: isSpoiled), and then
-// *refused is set; a pass that is run to its end leaves *refused false.
+// *refused is set; a pass that is run to its end leaves *refused false. It
+// may also leave the periods of segments it replays unwritten (s.partial):
+// Aout[n] is its end all the same, and a pass to keep is planned again
+// without `refused`.
 inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, double* Aout, double* Cout,
                      common::Stop& stop, bool* refused = nullptr) {
   const int n = e.n;
@@ -132,6 +157,7 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
     s.plain = plainIncome(n, X);
   }
   s.startPass();
+  s.partial = false;
   for (int t = 0, pos = k; t < n;) {
     if (stop.requested()) return false;
     const SegmentRun run = runSegment(e, X, t, pos, Aout[t], s, refused != nullptr);
@@ -140,7 +166,12 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
       *refused = true;
       return true;
     }
-    keepSegment(n, t, run.length, s.A.data(), s.C.data(), Aout, Cout);
+    if (run.skipped) {
+      Aout[t + std::min(run.length, n - t)] = s.A[static_cast<std::size_t>(std::min(run.length, n - t))];
+      s.partial = true;
+    } else {
+      keepSegment(n, t, run.length, s.A.data(), s.C.data(), Aout, Cout);
+    }
     t = t + run.length;
     pos = (pos + run.length) % n;
   }

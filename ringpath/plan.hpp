@@ -462,15 +462,15 @@ inline bool simulateSegmentPart(const Economy& e, const double* X, int L, int b,
       e, X, L, b, upto, [&](int j, int left, int) { return totals.planValue(j, left); }, A, C, failedAt, from);
 }
 
-// The first `upto` <= L periods of a kept plan of L periods from position b,
-// A[0] given, with simulateSegmentTabled's arithmetic (the income values H,
+// Periods from..upto-1 (upto <= L, `from` a recomputation) of a kept plan of
+// L periods from position b, A[from] given, with simulateSegmentTabled's arithmetic (the income values H,
 // or when H is null the sums themselves, are the same direct sums of at most
 // 700 terms) but no test: a plan already accepted, replayed.
 inline void replaySegment(const Economy& e, const double* X, int L, int b, int upto, const double* H, double* A,
-                          double* C) {
+                          double* C, int from = 0) {
   runPlan<false>(
       e, X, L, b, upto, [&](int j, int left, int p) { return H ? H[j] : ringSum(e.n, left, X, e.W.data(), p); }, A, C,
-      nullptr);
+      nullptr, from);
 }
 
 }  // namespace ringpath
