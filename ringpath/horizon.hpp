@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/hints.hpp"
 #include "ringpath/plan.hpp"
 #include "ringpath/ring.hpp"
 #include "ringpath/tail.hpp"
@@ -238,47 +239,118 @@ inline bool plainIncome(int n, const double* X) {
 // have been accepted early for spoiled assets: they stay within finite bounds
 // (checked). Each block restarts the upper plan from the bound of the
 // assets, so that the error of one block does not grow through the next.
-inline bool horizonsFail(const Economy& e, const double* X, int lo, int hi, int b, double a0, SegmentTotals& totals,
-                         int limit) {
-  constexpr double u = 0x1p-53;
-  double top = a0;             // no running plan has more assets
-  double up = 0.0, cup = 0.0;  // the upper plan's assets and consumption
-  double chi = 0.0;            // no running plan consumes more
-  double err = 0.0;            // rounding of either kind of plan within this block
-  int p = b;
-  for (int i = 0, k = 0; i + 1 < lo && i < limit; ++i, ++k) {
-    if (i % kRecomputeEvery == 0) {
-      const int shortest = lo - i, longest = hi - i;
-      const int steps = std::min(kRecomputeEvery, lo - 1 - i);
-      if (!(e.F[shortest] * e.geometric(steps) <= 1.0 - 1e-9)) return false;
+//
+// RangeBound carries that bound one period at a time; horizonsFail runs it.
+class RangeBound {
+ public:
+  RangeBound(const Economy& e, const double* X, int lo, int hi, int b, double a0, SegmentTotals& totals, int limit)
+      : e_(e), X_(X), totals_(totals), lo_(lo), hi_(hi), limit_(limit), p_(b), top_(a0) {}
+
+  enum class Step { going, shown, notShown };
+  // Whether periods are left to bound (then step() may be called).
+  bool going() const { return i_ + 1 < lo_ && i_ < limit_; }
+  // Bounds period i: shown once every plan of the range failed, notShown
+  // once the bound cannot go on.
+  RINGTOOLS_ALWAYS_INLINE Step step() {
+    constexpr double u = 0x1p-53;
+    if (i_ % kRecomputeEvery == 0) {
+      const int shortest = lo_ - i_, longest = hi_ - i_;
+      const int steps = std::min(kRecomputeEvery, lo_ - 1 - i_);
+      if (!(e_.F[shortest] * e_.geometric(steps) <= 1.0 - 1e-9)) return Step::notShown;
       // (The rows the next blocks read are filled with this one's, side by side.)
-      const double hhi = totals.planValue(i / kRecomputeEvery, longest);
-      const double hlo = totals.value(i / kRecomputeEvery, shortest);
-      up = top;
-      cup = e.F[longest] * (e.R * top + hlo);
-      chi = e.F[shortest] * (e.R * top + hhi);
-      err = 0.0;
-      k = 0;
+      const double hhi = totals_.planValue(i_ / kRecomputeEvery, longest);
+      const double hlo = totals_.value(i_ / kRecomputeEvery, shortest);
+      up_ = top_;
+      cup_ = e_.F[longest] * (e_.R * top_ + hlo);
+      chi_ = e_.F[shortest] * (e_.R * top_ + hhi);
+      err_ = 0.0;
+      k_ = 0;
     } else {
-      cup = cup * e.G;
-      chi = chi * e.G;
+      cup_ = cup_ * e_.G;
+      chi_ = chi_ * e_.G;
     }
-    const double y = X[p];
+    const double y = X_[p_];
     // M = R (top + |up|) + y + chi with top = up + 2.5 err, taken apart so
     // that err's own chain is two multiplications and an addition (the rest
     // does not wait for it): err' = (R err + k' M) (1 + 2^-50) with
     // k' M = k' base + 2.5 R k' err. (The same M up to a few ulps, far within
     // the allowance 1.25 on k + 7.)
-    const double base = e.R * (up + std::fabs(up)) + y + chi;
-    if (!(base < HUGE_VAL)) return false;  // a bound no longer finite
-    const double kk = (k + 7) * 1.25 * u;
-    up = e.R * up + y - cup;
-    err = ((e.R + kk * 2.5 * e.R) * err + kk * base) * (1.0 + 0x1p-50);
-    top = up + 2.5 * err;  // >= up + 2 err despite the rounding: err >= 8 u |up|
-    if (top < 0) return true;
-    if (++p == e.n) p = 0;
+    const double base = e_.R * (up_ + std::fabs(up_)) + y + chi_;
+    if (!(base < HUGE_VAL)) return Step::notShown;  // a bound no longer finite
+    const double kk = (k_ + 7) * 1.25 * u;
+    up_ = e_.R * up_ + y - cup_;
+    err_ = ((e_.R + kk * 2.5 * e_.R) * err_ + kk * base) * (1.0 + 0x1p-50);
+    top_ = up_ + 2.5 * err_;  // >= up + 2 err despite the rounding: err >= 8 u |up|
+    ++i_;
+    ++k_;
+    if (++p_ == e_.n) p_ = 0;
+    return top_ < 0 ? Step::shown : Step::going;
+  }
+
+ private:
+  const Economy& e_;
+  const double* X_;
+  SegmentTotals& totals_;
+  int lo_, hi_, limit_;
+  int i_ = 0, k_ = 0;  // the period to bound next, and its place in its block
+  int p_;
+  double top_;                   // no running plan has more assets
+  double up_ = 0.0, cup_ = 0.0;  // the upper plan's assets and consumption
+  double chi_ = 0.0;             // no running plan consumes more
+  double err_ = 0.0;             // rounding of either kind of plan within this block
+};
+
+inline bool horizonsFail(const Economy& e, const double* X, int lo, int hi, int b, double a0, SegmentTotals& totals,
+                         int limit) {
+  RangeBound bound(e, X, lo, hi, b, a0, totals, limit);
+  while (bound.going()) {
+    const RangeBound::Step s = bound.step();
+    if (s != RangeBound::Step::going) return s == RangeBound::Step::shown;
   }
   return false;
+}
+
+// What horizonsFailAlongside found: whether the range was shown to fail, and
+// how far the plan run alongside got: failed at period `fail`, or passed
+// periods 0..ran-1 (ran a recomputation, or the whole plan).
+struct Alongside {
+  bool shown = false;
+  bool failed = false;
+  int fail = 0;
+  int ran = 0;
+};
+
+// horizonsFail(e, X, lo, hi, b, A[0], totals, limit) with, alongside it, the
+// tested plan of horizon lo - 1 from the same start and assets run up to
+// period `upto` at most (A and C its scratch), as simulateSegmentTabled runs
+// it. The range's horizons are those above the horizon expected, which is
+// tried next when they fail; the bound and the plan are chains of operations
+// that do not wait for one another, so together they cost about what one
+// does.
+inline Alongside horizonsFailAlongside(const Economy& e, const double* X, int lo, int hi, int b, SegmentTotals& totals,
+                                       int limit, double* A, double* C, int upto) {
+  RangeBound bound(e, X, lo, hi, b, A[0], totals, limit);
+  auto value = [&](int j, int left, int) { return totals.planValue(j, left); };
+  PlanCursor<decltype(value)> plan(e, X, lo - 1, b, value, A, C);
+  Alongside r;
+  bool planning = upto > 0;
+  RangeBound::Step s = RangeBound::Step::going;
+  while (bound.going()) {
+    s = bound.step();
+    if (s != RangeBound::Step::going) break;
+    if (planning) {
+      if (!plan.step<true>()) {
+        r.failed = true;
+        r.fail = plan.i;
+        planning = false;
+      } else if (plan.i >= upto) {
+        planning = false;
+      }
+    }
+  }
+  r.shown = s == RangeBound::Step::shown;
+  if (!r.failed) r.ran = plan.i >= lo - 1 ? lo - 1 : plan.i / kRecomputeEvery * kRecomputeEvery;
+  return r;
 }
 
 // Ranges of candidates tried at once by horizonsFail: the first size, the
@@ -340,9 +412,14 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   bool missed = false;
   // Horizons whose income value is infinite fail at once (firstInfinite).
   int next = std::min(n, firstInfinite(e, totals, grown, d) - 1);
+  // The horizon expected is planned alongside the bound of those above it:
+  // what it found is used if it is the first candidate run (below).
+  Alongside hinted;
+  int hintedLength = 0;
   if (rangesIf && hint >= 1 && next - hint >= kRangeLeast && e.boundable()) {
-    h.hinted = horizonsFail(e, X, hint + 1, next, b, A[0], totals, n) ? 1 : -1;
-    if (h.hinted > 0) next = hint;
+    hinted = horizonsFailAlongside(e, X, hint + 1, next, b, totals, n, A, C, keptPart(hint, kept, plain));
+    h.hinted = hinted.shown ? 1 : -1;
+    if (hinted.shown) next = hintedLength = hint;
   }
   // The first candidate run goes alone: it is often the one accepted (the
   // ring's or the hint's whole length), and then it is stored as it runs.
@@ -391,7 +468,11 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
     batch = lanes;
     if (count == 1) {
       int fail = 0;
-      if (acceptsKeeping(e, X, L[0], b, totals, A, C, &fail, kept, plain)) {
+      const bool planned = L[0] == hintedLength;  // its plan was begun alongside the bound
+      hintedLength = 0;
+      if (planned && hinted.failed
+              ? (fail = hinted.fail, false)
+              : acceptsKeeping(e, X, L[0], b, totals, A, C, &fail, kept, plain, planned ? hinted.ran : 0)) {
         h.length = L[0];  // h.hinted stays
         h.stored = true;
         h.spoiled = 0;

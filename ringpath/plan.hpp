@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/discount.hpp"
+#include "common/hints.hpp"
 #include "common/interrupt.hpp"
 #include "ringpath/ring.hpp"
 
@@ -283,21 +284,27 @@ class SegmentTotals {
     const int T = width_ - 1;
     const std::size_t r = static_cast<std::size_t>(j);
     if (left >= T || (stamp_[r] == current_ && filled_[r] >= left)) return value(j, left);
+    fillRows(j, left);
+    return rows_[r * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left)];
+  }
+  // Rows j, j + 1, ... (up to kRowsAtOnce of them) filled at least up to
+  // entries need, need - 50, ... (those >= 1; need < terms()), side by side:
+  // four rows cost about what one alone does.
+  void fillRows(int j, int need) {
     Lane lanes[kRowsAtOnce];
     int count = 0;
     const int rows = points(n_);
     for (int k = 0; k < kRowsAtOnce && j + k < rows; ++k) {
-      const int need = left - k * kRecomputeEvery;
-      if (need < 1) break;
+      const int to = need - k * kRecomputeEvery;
+      if (to < 1) break;
       double* row = fresh(j + k);
       const int from = filled_[static_cast<std::size_t>(j + k)];
-      if (from >= need) continue;
-      const int p = position(j + k) + from;
-      lanes[count++] = Lane{row, row[from], from, need, p < n_ ? p : p - n_};
-      filled_[static_cast<std::size_t>(j + k)] = need;
+      if (from >= to) continue;
+      const int p = position(j + k);
+      lanes[count++] = Lane{row, row[from], from, to, p + from < n_ ? p + from : p + from - n_};
+      filled_[static_cast<std::size_t>(j + k)] = to;
     }
     fillSideBySide(lanes, count);
-    return rows_[r * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left)];
   }
   static constexpr int kRowsAtOnce = 4;
 
@@ -407,23 +414,28 @@ class SegmentTotals {
   int b_ = 0;
 };
 
-// Periods from..upto-1 (upto <= L; `from` a recomputation, 50 j) of the plan
-// of L periods from position b of X with assets A[from]: the consumption of
-// each into C, the assets after it into A. value(j, left, p) is the income
-// value at the j-th recomputation (period 50 j, at position p, `left` periods
-// still to go). With Tested the plan stops at the first of A[1..L-1] below 0
-// and returns false, that period into *failedAt when given. The plans tested
-// and the plans replayed are this one loop around planStep, so a replay
-// repeats a tested plan's numbers to the bit when its income values are the
-// same; a plan carried on from a recomputation is the plan run from its start
-// (consumption there depends on the assets alone).
-template <bool Tested, class Value>
-inline bool runPlan(const Economy& e, const double* X, int L, int b, int upto, Value value, double* A, double* C,
-                    int* failedAt, int from = 0) {
-  double a = A[from], c = 0.0;
-  int p = b + from;  // from <= L <= n
-  if (p >= e.n) p -= e.n;
-  for (int i = from, untilRecompute = 0; i < upto; ++i, --untilRecompute) {
+// A plan of L periods from position b of X run one period at a time from
+// period `from` (a recomputation, 50 j) with assets A[from]: the consumption
+// of each period into C, the assets after it into A. value(j, left, p) is
+// the income value at the j-th recomputation (period 50 j, at position p,
+// `left` periods still to go). The plans tested and the plans replayed are
+// this one step around planStep, so a replay repeats a tested plan's
+// numbers to the bit when its income values are the same; a plan carried on
+// from a recomputation is the plan run from its start (consumption there
+// depends on the assets alone).
+template <class Value>
+struct PlanCursor {
+  PlanCursor(const Economy& economy, const double* income, int horizon, int b, Value v, double* assets,
+             double* consumption, int from = 0)
+      : e(economy), X(income), L(horizon), value(v), A(assets), C(consumption), i(from), a(assets[from]) {
+    p = b + from;  // from <= L <= n
+    if (p >= e.n) p -= e.n;
+  }
+  // Runs period i; with Tested, false if the assets after it are below 0
+  // and tested (A[1..L-1]; those after the last period belong to the next
+  // segment's choice). Then i is the period whose assets failed.
+  template <bool Tested>
+  RINGTOOLS_ALWAYS_INLINE bool step() {
     if (untilRecompute == 0) {  // i % 50 == 0: consumption from wealth
       const int left = L - i;
       const double h = value(i / kRecomputeEvery, left, p);
@@ -432,14 +444,37 @@ inline bool runPlan(const Economy& e, const double* X, int L, int b, int upto, V
     } else {
       planStep<1>(e, false, nullptr, nullptr, X[p], &a, &c);
     }
+    --untilRecompute;
     C[i] = c;
-    A[i + 1] = a;
-    // The assets after the last period belong to the next segment's choice.
-    if (Tested && i + 1 < L && a < 0) {
-      if (failedAt) *failedAt = i + 1;
+    A[++i] = a;
+    if (++p == e.n) p = 0;
+    return !(Tested && i < L && a < 0);
+  }
+
+  const Economy& e;
+  const double* X;
+  int L;
+  Value value;
+  double* A;
+  double* C;
+  int i;  // the next period to run
+  double a, c = 0.0;
+  int p;
+  int untilRecompute = 0;
+};
+
+// Periods from..upto-1 (upto <= L; `from` a recomputation) of that plan.
+// With Tested the plan stops at the first of A[1..L-1] below 0 and returns
+// false, that period into *failedAt when given.
+template <bool Tested, class Value>
+inline bool runPlan(const Economy& e, const double* X, int L, int b, int upto, Value value, double* A, double* C,
+                    int* failedAt, int from = 0) {
+  PlanCursor<Value> plan(e, X, L, b, value, A, C, from);
+  while (plan.i < upto) {
+    if (!plan.template step<Tested>()) {
+      if (failedAt) *failedAt = plan.i;
       return false;
     }
-    if (++p == e.n) p = 0;
   }
   return true;
 }

@@ -125,15 +125,25 @@ inline bool tailHolds(const Economy& e, const double* X, SegmentTotals& totals, 
   }
 }
 
+// The periods of a plan of L periods that acceptsKeeping runs before it
+// tries the bound, for a pass that keeps `kept` of them (0: all): up to the
+// recomputation at or after `kept`, or all of them when the rest is short.
+inline int keptPart(int L, int kept, bool plain) {
+  const int r0 = (kept + kRecomputeEvery - 1) / kRecomputeEvery * kRecomputeEvery;
+  return plain && kept > 0 && L - r0 >= kTailFrom ? r0 : L;
+}
+
 // simulateSegmentTabled's answer for the plan of L periods from position b,
 // for a pass that keeps only its first `kept` periods (0: all of them): those
 // are run and tested as always, the rest shown by tailHolds where it can be
 // and run where not. A and C hold at least A[0..kept] and C[0..kept-1].
+// Periods 0..from-1 (from a recomputation, or L) may have been run and
+// passed already.
 inline bool acceptsKeeping(const Economy& e, const double* X, int L, int b, SegmentTotals& totals, double* A, double* C,
-                           int* failedAt, int kept, bool plain) {
-  const int r0 = (kept + kRecomputeEvery - 1) / kRecomputeEvery * kRecomputeEvery;
-  if (!plain || kept <= 0 || L - r0 < kTailFrom) return simulateSegmentTabled(e, X, L, b, totals, A, C, failedAt);
-  if (!simulateSegmentPart(e, X, L, b, 0, r0, totals, A, C, failedAt)) return false;
+                           int* failedAt, int kept, bool plain, int from = 0) {
+  const int r0 = keptPart(L, kept, plain);
+  if (from < r0 && !simulateSegmentPart(e, X, L, b, from, r0, totals, A, C, failedAt)) return false;
+  if (r0 == L) return true;
   if (tailHolds(e, X, totals, L, b, r0, A[r0])) return true;
   return simulateSegmentPart(e, X, L, b, r0, L, totals, A, C, failedAt);
 }
