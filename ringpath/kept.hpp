@@ -139,7 +139,9 @@ struct KeptSegments {
 
   // The income values of kept segment k (from position b of X), computed on
   // its first replay; null when there is no room (the replay sums them itself).
-  const double* incomeValues(const Economy& e, const double* X, int k, int b) {
+  // Those of 700 periods or more are the sums `totals` keeps per position of
+  // the profile; the others are summed side by side.
+  const double* incomeValues(const Economy& e, const double* X, int k, int b, SegmentTotals& totals) {
     Segment& g = segments[static_cast<std::size_t>(k)];
     if (g.value == kNoValues) {
       const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
@@ -151,9 +153,25 @@ struct KeptSegments {
         return nullptr;
       }
       g.value = values.size();
+      const int T = totals.terms();
+      int at[4], left[4], count = 0;  // the values still to sum: their place in `values`, ...
+      int start[4];                   // ... where they start and how many terms they take
       for (int i = 0, p = b; i < g.length; i += kRecomputeEvery) {
-        values.push(ringSum(e.n, g.length - i, X, e.W.data(), p));  // room reserved above
-        marks.push(0.0);                                            // (not yet a mark: g.marked)
+        if (g.length - i >= T) {
+          values.push(totals.fullSum(p));  // room reserved above
+        } else {
+          at[count] = static_cast<int>(values.size());
+          start[count] = p;
+          left[count++] = g.length - i;
+          values.push(0.0);
+        }
+        marks.push(0.0);  // (not yet a mark: g.marked)
+        if (count == 4 || (count > 0 && i + kRecomputeEvery >= g.length)) {
+          double sums[4];
+          ringSumsSideBySide(e.n, X, e.W.data(), start, left, count, sums);
+          for (int c = 0; c < count; ++c) values[static_cast<std::size_t>(at[c])] = sums[c];
+          count = 0;
+        }
         p += kRecomputeEvery;
         p %= e.n;
       }

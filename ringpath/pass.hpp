@@ -88,7 +88,7 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
     // this pass, so do this pass's.
     if (mayStop && kept.spoiled > 0 && kept.spoiled <= left) return SegmentRun{length, kept.spoiled};
     const int upto = length < left ? length : left;
-    const double* H = s.incomeValues(e, X, known, pos);
+    const double* H = s.incomeValues(e, X, known, pos, s.totals);
     double* marks = s.marksOf(known);
     if (mayStop && marks != nullptr) {
       // A pass that may yet be refused needs only the assets at `upto`: the

@@ -198,6 +198,29 @@ inline void ringTotals(int n, const double* X, const double* W, int s, double* P
   extendTotals(n, X, W, s, 0, n < kTermCap ? n : kTermCap, P);
 }
 
+// out[k] = ringSum(n, L[k], X, W, s[k]) for k < count <= 4 (each L[k] <=
+// min(n, 700)), side by side: each is its own accumulation in its own order,
+// so the bits are ringSum's, and four cost about what one alone does.
+inline void ringSumsSideBySide(int n, const double* X, const double* W, const int* s, const int* L, int count,
+                               double* out) {
+  double sum[4] = {0.0, 0.0, 0.0, 0.0};
+  int p[4] = {0, 0, 0, 0}, len[4] = {0, 0, 0, 0};
+  int most = 0;
+  for (int k = 0; k < count; ++k) {
+    p[k] = s[k];
+    len[k] = L[k];
+    most = std::max(most, L[k]);
+  }
+  for (int i = 0; i < most; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      const double t = sum[k] + W[i] * X[p[k]];  // (a lane past its end keeps its sum)
+      sum[k] = i < len[k] ? t : sum[k];
+      p[k] = p[k] + 1 == n ? 0 : p[k] + 1;
+    }
+  }
+  for (int k = 0; k < count; ++k) out[k] = sum[k];
+}
+
 // ringSum(n, T, X, W, s) for T = min(n, 700): the income value of every
 // horizon of T periods or more from s, added in ringTotals' order.
 inline double fullRingSum(int n, const double* X, const double* W, int s) { return ringSum(n, n, X, W, s); }
@@ -312,6 +335,18 @@ class SegmentTotals {
   // a plan: the income of its block, and of the periods from there to the
   // end of the horizon.
   std::vector<double> blockIncome, incomeLeft;
+
+  // ringSum(n, n, X, W, p): the sum of all min(n, 700) terms from position
+  // p of the profile and weights of the start() before, kept per position
+  // for the profile.
+  double fullSum(int p) {
+    const std::size_t q = static_cast<std::size_t>(p);
+    if (fullStamp_[q] != profile_) {
+      full_[q] = fullRingSum(n_, X_, W_, p);
+      fullStamp_[q] = profile_;
+    }
+    return full_[q];
+  }
 
   // Another profile (or the same storage with other incomes): no sum kept is valid.
   void forgetProfile() {
