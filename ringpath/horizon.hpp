@@ -44,9 +44,13 @@ constexpr int kLanesFrom = 100;  // ring length from which lanes pay
 // (looked at every 50 periods). *spoiled gets that period i (A[i] spoiled)
 // for the plan accepted, 0 if it was run to its end. failedAt[l] gets the
 // period whose assets made plan l fail, 0 if it did not, and clearly[l]
-// whether they were clearly below 0 (clearFailure).
+// whether they were clearly below 0 (clearFailure). The plans may start at
+// period `from` (a recomputation) with assets a0 there, all of them, when
+// they take the same steps up to it (sharedPrefix); marks[i / 50] gets the
+// shortest plan's assets at each recomputation i it reaches.
 inline int longestAccepted(const Economy& e, const double* X, const int* L, int count, int b, double a0,
-                           SegmentTotals& totals, int* spoiled, int* failedAt, bool* clearly) {
+                           SegmentTotals& totals, int* spoiled, int* failedAt, bool* clearly, int from = 0,
+                           double* marks = nullptr) {
   double a[kLanes], c[kLanes];
   int horizon[kLanes], spoiledAt[kLanes];
   for (int l = 0; l < kLanes; ++l) {
@@ -58,10 +62,10 @@ inline int longestAccepted(const Economy& e, const double* X, const int* L, int 
   }
   unsigned running = (1u << count) - 1;  // lanes whose plan has neither failed nor ended
   int accepted = count;
-  int p = b;
-  for (int i = 0, untilRecompute = 0; running != 0; ++i, --untilRecompute) {
+  int p = b + from < e.n ? b + from : b + from - e.n;
+  for (int i = from, untilRecompute = 0; running != 0; ++i, --untilRecompute) {
     if (untilRecompute == 0) {  // i % 50 == 0
-      for (int l = 0; l < count && i > 0; ++l) {
+      for (int l = 0; l < count && i > from; ++l) {
         if (running >> l & 1u && isSpoiled(a[l])) {
           accepted = l;
           spoiledAt[l] = i;
@@ -69,6 +73,7 @@ inline int longestAccepted(const Economy& e, const double* X, const int* L, int 
         }
       }
       if (running == 0) break;
+      if (marks != nullptr && running >> (count - 1) & 1u) marks[i / kRecomputeEvery] = a[count - 1];
       int left[kLanes];
       double h[kLanes];
       for (int l = 0; l < kLanes; ++l) {
@@ -170,6 +175,25 @@ inline bool sameSteps(const Economy& e, SegmentTotals& totals, int ref, int L, i
     if (!sameBits(totals.value(i / kRecomputeEvery, a), totals.value(i / kRecomputeEvery, b))) return false;
   }
   return true;
+}
+
+// The latest period i (a recomputation, at most `limit` <= min(L, ref) - 1)
+// up to which the plan of horizon L from a segment's start and assets takes
+// the steps of the plan of horizon ref: at every recomputation before i the
+// two read the same bits of F and of the income value, and every other step
+// is the same for every horizon (sameSteps), so their assets at period i are
+// the same bits. When ref's plan passed its tests up to i (limit < its
+// failure), so does L's, and L's plan may start at i from ref's assets there.
+// With R and beta close to 1, or a small G/R, F and the income values stop
+// changing with the horizon, and long candidates share all but their last
+// few hundred periods.
+inline int sharedPrefix(const Economy& e, SegmentTotals& totals, int ref, int L, int limit) {
+  int i = 0;
+  for (; i + kRecomputeEvery <= limit; i += kRecomputeEvery) {
+    if (!sameBits(e.F[ref - i], e.F[L - i])) break;
+    if (!sameBits(totals.value(i / kRecomputeEvery, ref - i), totals.value(i / kRecomputeEvery, L - i))) break;
+  }
+  return i;
 }
 
 // The shortest horizon L > fail such that every horizon from L up to ref
@@ -400,6 +424,10 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   // (sameSteps), and whether it failed clearly (clearFailure).
   int refLength = 0, refFail = 0;
   bool refClear = false;
+  // Its assets at periods 50 j (j < refMarked): a later candidate that takes
+  // its steps up to some period starts there (sharedPrefix).
+  double* marks = totals.failedMarks.data();
+  int refMarked = 0;
   // With monotone factors and income values, every horizon from sameLow up
   // to refLength takes refLength's steps (sameFrom).
   auto monotone = [&] { return plain && e.boundable(); };
@@ -470,22 +498,38 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
       int fail = 0;
       const bool planned = L[0] == hintedLength;  // its plan was begun alongside the bound
       hintedLength = 0;
-      if (planned && hinted.failed
-              ? (fail = hinted.fail, false)
-              : acceptsKeeping(e, X, L[0], b, totals, A, C, &fail, kept, plain, planned ? hinted.ran : 0)) {
-        h.length = L[0];  // h.hinted stays
-        h.stored = true;
+      int from = planned ? hinted.ran : 0;
+      if (!planned && refMarked > 0) {
+        from = sharedPrefix(e, totals, refLength, L[0],
+                            std::min({refFail - 1, L[0] - 1, (refMarked - 1) * kRecomputeEvery}));
+        A[from] = marks[from / kRecomputeEvery];
+      }
+      if (planned && hinted.failed ? (fail = hinted.fail, false)
+                                   : acceptsKeeping(e, X, L[0], b, totals, A, C, &fail, kept, plain, from)) {
+        h.length = L[0];                  // h.hinted stays
+        h.stored = planned || from == 0;  // (a plan begun at a shared period lacks its first periods)
         h.spoiled = 0;
       } else {
         refLength = L[0];
         refFail = fail;
         refClear = clearFailure(A[fail], C[fail - 1], X[(b + fail - 1) % n]);
         if (monotone()) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
+        // Its marks: those before a shared `from` are the ones already kept.
+        for (int j = planned ? 0 : from / kRecomputeEvery; j * kRecomputeEvery < fail; ++j)
+          marks[j] = A[j * kRecomputeEvery];
+        refMarked = (fail - 1) / kRecomputeEvery + 1;
       }
     } else {
       int failedAt[kLanes];
       bool clearly[kLanes];
-      const int l = longestAccepted(e, X, L, count, b, A[0], totals, &h.spoiled, failedAt, clearly);
+      int from = 0;  // all of them take the failed candidate's steps up to here
+      if (refMarked > 0) {
+        from = std::min(refFail - 1, (refMarked - 1) * kRecomputeEvery);
+        for (int l = 0; l < count && from > 0; ++l)
+          from = sharedPrefix(e, totals, refLength, L[l], std::min(from, L[l] - 1));
+      }
+      const double aFrom = from > 0 ? marks[from / kRecomputeEvery] : A[0];
+      const int l = longestAccepted(e, X, L, count, b, aFrom, totals, &h.spoiled, failedAt, clearly, from, marks);
       if (l < count) {
         h.length = L[l];  // (h.spoiled set by longestAccepted)
       } else {
@@ -493,6 +537,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
         refFail = failedAt[count - 1];
         refClear = clearly[count - 1];
         if (monotone()) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
+        refMarked = (refFail - 1) / kRecomputeEvery + 1;  // (marked from `from` on by longestAccepted)
       }
     }
   }

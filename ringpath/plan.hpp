@@ -242,6 +242,7 @@ class SegmentTotals {
   explicit SegmentTotals(int n)
       : blockIncome(static_cast<std::size_t>(points(n)) + 1),
         incomeLeft(static_cast<std::size_t>(points(n)) + 1),
+        failedMarks(static_cast<std::size_t>(points(n)) + 1),
         n_(n),
         width_((n < kTermCap ? n : kTermCap) + 1),
         // Not cleared: a row is read only as far as it was written (stamp_, filled_).
@@ -333,8 +334,9 @@ class SegmentTotals {
 
   // Scratch of tailHolds (ringpath/tail.hpp), one entry per recomputation of
   // a plan: the income of its block, and of the periods from there to the
-  // end of the horizon.
-  std::vector<double> blockIncome, incomeLeft;
+  // end of the horizon; and of longestHorizon: the assets of the candidate
+  // it last saw fail, at each recomputation.
+  std::vector<double> blockIncome, incomeLeft, failedMarks;
 
   // ringSum(n, n, X, W, p): the sum of all min(n, 700) terms from position
   // p of the profile and weights of the start() before, kept per position

@@ -143,9 +143,10 @@ inline bool acceptsKeeping(const Economy& e, const double* X, int L, int b, Segm
                            int* failedAt, int kept, bool plain, int from = 0) {
   const int r0 = keptPart(L, kept, plain);
   if (from < r0 && !simulateSegmentPart(e, X, L, b, from, r0, totals, A, C, failedAt)) return false;
-  if (r0 == L) return true;
-  if (tailHolds(e, X, totals, L, b, r0, A[r0])) return true;
-  return simulateSegmentPart(e, X, L, b, r0, L, totals, A, C, failedAt);
+  const int at = std::max(from, r0);  // run and passed up to here
+  if (at >= L) return true;
+  if (r0 < L && L - at >= kTailFrom && tailHolds(e, X, totals, L, b, at, A[at])) return true;
+  return simulateSegmentPart(e, X, L, b, at, L, totals, A, C, failedAt);
 }
 
 }  // namespace ringpath

@@ -362,6 +362,40 @@ TEST(RingpathTail, TailsAtTheEdgeAreClaimedOnlyWhenTheyHold) {
   EXPECT_GT(claimedNear, 0);  // the bound reaches within 10^-6 of the edge
 }
 
+// A candidate may start where it stops taking a failed candidate's steps
+// (sharedPrefix): up to that period the two plans, run in full, have the
+// same bits, on households whose factors and income values stop changing
+// with the horizon (R = 1.25 with beta R = 1, a small G/R) and on ones whose
+// do not; and the prefix is long where they stop changing.
+TEST(RingpathSearch, SharedPrefixesAreTheSameBitsInBothPlans) {
+  std::mt19937_64 rng(1210);
+  const Household hs[] = {{1.25, 0.8, 2}, {1.05, 0.985, 2}, {1.001, 0.9995, 2}, {1.5, 0.5, 1}, {0.98, 0.97, 3}};
+  int longShared = 0;
+  for (const Household& h : hs) {
+    const int n = 1500;
+    const double G = std::pow(h.beta * h.R, 1 / h.sigma);
+    const ringpath::Economy e(n, h.R, G);
+    ringpath::SegmentTotals totals(n);
+    Vec A(n + 1), C(n), B(n + 1), D(n);
+    for (int trial = 0; trial < 40; ++trial) {
+      const Vec X = trial % 2 ? Vec(n, 1.0) : testprofiles::profile(n, testprofiles::shape(trial), rng);
+      const int b = static_cast<int>(rng() % n), ref = 2 + static_cast<int>(rng() % (n - 1));
+      const int L = 1 + static_cast<int>(rng() % (ref - 1));
+      totals.forgetProfile();
+      totals.start(X.data(), e.W.data(), b);
+      A[0] = B[0] = trial % 3 ? 0.0 : 0.5;
+      ringpath::replaySegment(e, X.data(), ref, b, ref, nullptr, A.data(), C.data());
+      ringpath::replaySegment(e, X.data(), L, b, L, nullptr, B.data(), D.data());
+      const int from = ringpath::sharedPrefix(e, totals, ref, L, L - 1);
+      for (int i = 0; i <= from; ++i)
+        ASSERT_TRUE(testbits::sameBits(A[static_cast<std::size_t>(i)], B[static_cast<std::size_t>(i)]))
+            << "R " << h.R << ", ref " << ref << ", L " << L << ", shared to " << from << ", period " << i;
+      longShared += h.R == 1.25 && L > 400 && from >= L - 400;
+    }
+  }
+  EXPECT_GT(longShared, 3);
+}
+
 // With little or no room for kept segments and their income values (as when
 // memory runs short) the passes are planned afresh or replayed from direct
 // sums: the same bits, pass after pass of one profile's search.
