@@ -206,19 +206,32 @@ inline int sharedPrefix(const Economy& e, SegmentTotals& totals, int ref, int L,
 // the horizons left whose pair (F, income value) equals that of ref - i
 // form one run m_i .. ref - i, found by halving; horizon L takes ref's steps
 // exactly when L - i >= m_i at every i.
+//
+// Latest first, and the horizon just below each top first: there the
+// horizons left are shortest, their pairs differ most often, and one run
+// that ends at its top ends the search (from = ref).
 inline int sameFrom(const Economy& e, SegmentTotals& totals, int ref, int fail) {
   int from = fail + 1;
-  for (int i = 0; i < fail; i += kRecomputeEvery) {
+  for (int i = (fail - 1) / kRecomputeEvery * kRecomputeEvery; i >= 0; i -= kRecomputeEvery) {
     const int j = i / kRecomputeEvery, top = ref - i;
-    const double F = e.F[top], h = totals.value(j, top);
-    int lo = 0, hi = top;  // the pair at hi is ref's; at lo (0: none) it is taken not to be
+    int hi = top;  // the pair at hi is ref's; at lo (0: none) it is taken not to be
+    // The run is contiguous: one found for a longer ref that holds top is top's.
+    if (totals.knownRun(j, top, &hi)) {
+      from = std::max(from, hi + i);
+      if (from >= ref) return ref;
+      continue;
+    }
+    const double F = e.F[top], h = totals.plainValue(j, top);
+    int lo = 0;
+    if (top > 1 && !(sameBits(e.F[top - 1], F) && sameBits(totals.plainValue(j, top - 1), h))) lo = top - 1;
     while (hi - lo > 1) {
       const int mid = lo + (hi - lo) / 2;
-      if (sameBits(e.F[mid], F) && sameBits(totals.value(j, mid), h))
+      if (sameBits(e.F[mid], F) && sameBits(totals.plainValue(j, mid), h))
         hi = mid;
       else
         lo = mid;
     }
+    totals.keepRun(j, hi, top);
     from = std::max(from, hi + i);
     if (from >= ref) return ref;
   }

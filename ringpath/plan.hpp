@@ -250,6 +250,9 @@ class SegmentTotals {
         spare_(new double[static_cast<std::size_t>(width_)]),
         stamp_(static_cast<std::size_t>(points(n)), 0),
         filled_(static_cast<std::size_t>(points(n)), 0),
+        runStamp_(static_cast<std::size_t>(points(n)), 0),
+        runLow_(static_cast<std::size_t>(points(n)), 0),
+        runTop_(static_cast<std::size_t>(points(n)), 0),
         full_(static_cast<std::size_t>(n)),
         fullStamp_(static_cast<std::size_t>(n), 0) {}
 
@@ -267,6 +270,7 @@ class SegmentTotals {
     b_ = b;
     if (++current_ == 0x7fffffff) {  // stamps about to repeat: clear them once
       for (int& s : stamp_) s = 0;
+      for (int& s : runStamp_) s = 0;
       current_ = 1;
     }
   }
@@ -350,6 +354,46 @@ class SegmentTotals {
     return full_[q];
   }
 
+  // value(j, left) for a profile of incomes >= 0 (plainIncome): the running
+  // totals never fall, so once a row's total equals the sum of all its
+  // terms, every later one does, and the row is not carried further.
+  double plainValue(int j, int left) {
+    const int T = width_ - 1;
+    if (left >= T) return value(j, T);
+    const std::size_t r = static_cast<std::size_t>(j);
+    double* row = fresh(j);
+    int at = filled_[r];
+    if (at >= left) return row[left];
+    const double all = value(j, T);
+    if (sameAs(row[at], all)) return all;
+    double sum = row[at];
+    const int p0 = position(j);
+    int p = p0 + at < n_ ? p0 + at : p0 + at - n_;
+    while (at < left && !sameAs(sum, all)) {
+      sum = sum + W_[at] * X_[p];
+      row[++at] = sum;
+      if (++p == n_) p = 0;
+    }
+    filled_[r] = at;
+    return at >= left ? row[left] : all;
+  }
+
+  // The runs of horizons left whose spending factor and income value at
+  // recomputation j are the same bits (sameFrom in horizon.hpp): *low gets
+  // the shortest of the run known to hold `top`, if one is.
+  bool knownRun(int j, int top, int* low) const {
+    const std::size_t r = static_cast<std::size_t>(j);
+    if (runStamp_[r] != current_ || top < runLow_[r] || top > runTop_[r]) return false;
+    *low = runLow_[r];
+    return true;
+  }
+  void keepRun(int j, int low, int top) {
+    const std::size_t r = static_cast<std::size_t>(j);
+    runStamp_[r] = current_;
+    runLow_[r] = low;
+    runTop_[r] = top;
+  }
+
   // Another profile (or the same storage with other incomes): no sum kept is valid.
   void forgetProfile() {
     if (++profile_ == 0x7fffffff) {
@@ -430,6 +474,12 @@ class SegmentTotals {
     }
     return row;
   }
+  static bool sameAs(double x, double y) {
+    std::uint64_t u, v;
+    std::memcpy(&u, &x, sizeof u);
+    std::memcpy(&v, &y, sizeof v);
+    return u == v;
+  }
   // Position b + 50 j round the ring.
   int position(int j) const {
     const int offset = j * kRecomputeEvery;
@@ -439,11 +489,12 @@ class SegmentTotals {
   int n_;
   int width_;
   std::unique_ptr<double[]> rows_;
-  std::unique_ptr<double[]> spare_;  // where the lanes of fillSideBySide that fill no row write
-  std::vector<int> stamp_;           // row j holds totals of this start when stamp_[j] == current_ ...
-  std::vector<int> filled_;          // ... up to entry filled_[j]
-  std::vector<double> full_;         // per position, the sum of all min(n, 700) terms (fullRingSum) ...
-  std::vector<int> fullStamp_;       // ... when fullStamp_[position] == profile_
+  std::unique_ptr<double[]> spare_;              // where the lanes of fillSideBySide that fill no row write
+  std::vector<int> stamp_;                       // row j holds totals of this start when stamp_[j] == current_ ...
+  std::vector<int> filled_;                      // ... up to entry filled_[j]
+  std::vector<int> runStamp_, runLow_, runTop_;  // knownRun: for this start when runStamp_[j] == current_
+  std::vector<double> full_;                     // per position, the sum of all min(n, 700) terms (fullRingSum) ...
+  std::vector<int> fullStamp_;                   // ... when fullStamp_[position] == profile_
   int profile_ = 1;
   int current_ = 0;
   const double* X_ = nullptr;
