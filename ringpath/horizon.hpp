@@ -473,7 +473,11 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
         next = next > kTermCap + 1 && capSkippable && e.fallingBeyondCap() ? kTermCap + 1 : next - 1;  // 700 next
       if (next <= kTermCap) {
         const double* first = totals.upto(0, next);  // the income values of every horizon from `next` down
-        while (next > 1 && d - e.F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
+        if (e.F.complete()) {                        // (the same test, without looking for factors not yet read)
+          while (next > 1 && d - e.F.read(next) * (grown + first[next]) < 0) --next;
+        } else {
+          while (next > 1 && d - e.F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
+        }
       }
       --wait;
       if (refFail > 0 && refFail < next &&

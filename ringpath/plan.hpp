@@ -64,6 +64,15 @@ class SpendingFactors {
     return f;
   }
   double q() const { return q_; }
+  // Whether every factor has been read (then `read` may skip the look).
+  bool complete() const { return complete_; }
+  void markComplete() const { complete_ = true; }
+  // F[left] of a complete table.
+  double read(int left) const {
+    double f;
+    std::memcpy(&f, &F_[static_cast<std::size_t>(left)], sizeof f);
+    return f;
+  }
 
  private:
   // The bits of a signaling NaN. Every NaN an operation returns is quiet, so
@@ -79,6 +88,7 @@ class SpendingFactors {
   }
   double q_ = 1.0;
   mutable std::vector<std::uint64_t> F_;
+  mutable bool complete_ = false;
 };
 
 // What every pass of a call shares: the ring length, the interest and growth
@@ -145,6 +155,7 @@ struct Economy {
         if (left > 1) falling = falling && F[left - 1] >= f;
       }
     }
+    F.markComplete();
     const double q = F.q();
     for (int j = 1; j <= kRecomputeEvery; ++j)
       p.geometric[static_cast<std::size_t>(j)] = p.geometric[static_cast<std::size_t>(j - 1)] + std::pow(q, j - 1);
