@@ -28,12 +28,14 @@
 //
 // A replay in a pass that may yet be refused needs only the assets the pass
 // takes from the segment, not its periods: each kept segment also keeps its
-// assets at periods 0, 50, 100, ... as replays reach them (`marks`), and a
-// replay starts from the last mark before what it needs.
+// assets at periods 0, 50, 100, ... as its planning and its replays reach
+// them (`marks`), and a replay starts from the last mark before what it needs.
 //
 // Memory per profile: one integer per position, at most 8 n + 64 segments
-// and 16 n + 64 income values and as many marks; past that, or when memory
-// runs short, segments are planned afresh (the same bits, only slower).
+// and 16 n + 64 income values, and 64 n + 64 marks (every planned segment's,
+// about n / 50 each: a search that tries every start plans some n
+// segments); past that, or when memory runs short, segments are planned
+// afresh or replayed from their start (the same bits, only slower).
 #ifndef RINGTOOLS_RINGPATH_KEPT_HPP
 #define RINGTOOLS_RINGPATH_KEPT_HPP
 
@@ -60,15 +62,17 @@ struct KeptSegments {
   explicit KeptSegments(int n)
       : head(static_cast<std::size_t>(n), -1),
         capacity(8 * static_cast<std::size_t>(n) + 64),
-        valueCapacity(16 * static_cast<std::size_t>(n) + 64) {
+        valueCapacity(16 * static_cast<std::size_t>(n) + 64),
+        markCapacity(64 * static_cast<std::size_t>(n) + 64) {
     visited_.reserve(static_cast<std::size_t>(n));  // a pass has at most n segments
   }
 
   struct Segment {
     int length;
-    int next;            // the segment after it, -1 while not planned (or it starts with +0)
-    std::size_t value;   // its income values are values[value ...] (kNoValues: not yet computed) ...
-    int marked;          // ... and marks[value + j], j < marked, its assets at periods 50 j
+    int next;           // the segment after it, -1 while not planned (or it starts with +0)
+    std::size_t value;  // its income values are values[value ...] (kNoValues: not yet computed)
+    std::size_t mark;   // marks[mark + j], j < marked, are its assets at periods 50 j (kNoValues: none)
+    int marked;
     int spoiled;         // periods from its start until the chain's assets are spoiled, 0 if not seen
     int pos;             // its first position ...
     std::uint64_t bits;  // ... and the bits of its assets there
@@ -78,7 +82,7 @@ struct KeptSegments {
   // worker threads, where no exception may be raised.
   common::GrowingArray<Segment> segments;
   common::GrowingArray<double> values, marks;
-  std::size_t capacity, valueCapacity;
+  std::size_t capacity, valueCapacity, markCapacity;
 
   // A new profile: nothing planned yet. Returns false, unfinished, once `stop` was requested.
   bool forget(common::Stop& stop) {
@@ -147,8 +151,7 @@ struct KeptSegments {
       const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
       if (values.size() + points > valueCapacity) return nullptr;
       if (values.capacity() < values.size() + points &&
-          !(values.reserve(std::max(2 * values.capacity(), values.size() + points)) &&
-            marks.reserve(values.capacity()))) {
+          !values.reserve(std::max(2 * values.capacity(), values.size() + points))) {
         valueCapacity = values.size();  // no more room: replays sum for themselves
         return nullptr;
       }
@@ -165,7 +168,6 @@ struct KeptSegments {
           left[count++] = g.length - i;
           values.push(0.0);
         }
-        marks.push(0.0);  // (not yet a mark: g.marked)
         if (count == 4 || (count > 0 && i + kRecomputeEvery >= g.length)) {
           double sums[4];
           ringSumsSideBySide(e.n, X, e.W.data(), start, left, count, sums);
@@ -175,17 +177,42 @@ struct KeptSegments {
         p += kRecomputeEvery;
         p %= e.n;
       }
-      marks[g.value] = fromBits(g.bits);  // its assets at its start
-      g.marked = 1;
     }
     return values.data() + g.value;
   }
 
-  // The assets of kept segment k at periods 50 j, valid for j < its `marked`,
-  // once its income values were computed (incomeValues); null before.
+  // The assets of kept segment k at periods 50 j, valid for j < its `marked`
+  // (its assets at its start at least), room for them made on first asking;
+  // null when there is none.
   double* marksOf(int k) {
-    const Segment& g = segments[static_cast<std::size_t>(k)];
-    return g.value == kNoValues ? nullptr : marks.data() + g.value;
+    Segment& g = segments[static_cast<std::size_t>(k)];
+    if (g.mark == kNoValues) {
+      const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
+      if (marks.size() + points > markCapacity) return nullptr;
+      if (marks.capacity() < marks.size() + points &&
+          !marks.reserve(std::max(2 * marks.capacity(), marks.size() + points))) {
+        markCapacity = marks.size();  // no more room: replays run from the start
+        return nullptr;
+      }
+      g.mark = marks.size();
+      for (std::size_t j = 0; j < points; ++j) marks.push(0.0);  // room reserved above
+      marks[g.mark] = fromBits(g.bits);                          // its assets at its start
+      g.marked = 1;
+    }
+    return marks.data() + g.mark;
+  }
+
+  // Kept segment k (-1: not kept) was just planned, its plan's assets in
+  // A[0..last]: its marks up to there, so that its first replay too starts
+  // near what it needs.
+  void markPlanned(int k, const double* A, int last) {
+    if (k < 0) return;
+    double* m = marksOf(k);
+    if (m == nullptr) return;
+    Segment& g = segments[static_cast<std::size_t>(k)];
+    const int points = (g.length - 1) / kRecomputeEvery + 1;
+    for (; g.marked < points && g.marked * kRecomputeEvery <= last; ++g.marked)
+      m[g.marked] = A[g.marked * kRecomputeEvery];
   }
   static constexpr std::size_t kNoValues = static_cast<std::size_t>(-1);
 
@@ -208,7 +235,7 @@ struct KeptSegments {
   // A new segment of `length` periods from pos with assets of these bits; its index, or -1 when full.
   int add(int length, int pos, std::uint64_t bits) {
     if (segments.size() >= capacity) return -1;
-    if (!segments.push(Segment{length, -1, kNoValues, 0, 0, pos, bits})) {
+    if (!segments.push(Segment{length, -1, kNoValues, kNoValues, 0, 0, pos, bits})) {
       capacity = segments.size();  // no more room: plan afresh from now on
       return -1;
     }

@@ -89,8 +89,8 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
     if (mayStop && kept.spoiled > 0 && kept.spoiled <= left) return SegmentRun{length, kept.spoiled};
     const int upto = length < left ? length : left;
     const double* H = s.incomeValues(e, X, known, pos, s.totals);
-    double* marks = s.marksOf(known);
-    if (mayStop && marks != nullptr) {
+    double* marks = mayStop ? s.marksOf(known) : nullptr;
+    if (marks != nullptr) {
       // A pass that may yet be refused needs only the assets at `upto`: the
       // replay runs from the segment's last mark before it, and marks the
       // periods 50 j it passes.
@@ -111,10 +111,12 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
     length = h.length;
     s.hintScore += h.hinted;
     s.lastEnd = static_cast<int>((static_cast<long long>(pos) + length) % e.n);
-    s.ran(s.keep(pos, a0, length), t);
+    const int k = s.keep(pos, a0, length);
+    s.ran(k, t);
     // The accepted plan's assets spoil within the pass: so do the pass's.
     if (mayStop && h.spoiled > 0 && h.spoiled <= left) return SegmentRun{length, h.spoiled};
     if (!h.stored) simulateSegmentTabled(e, X, length, pos, s.totals, A, C);  // the accepted plan, stored
+    s.markPlanned(k, A, length < left ? length : left);
   }
   // Within a segment spoiled assets stay so, so the last assets the pass
   // takes from it show whether any of them are.
