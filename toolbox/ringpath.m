@@ -93,12 +93,13 @@
 %       below 1e-6, but k is only where the search stopped.
 %     - Cost: an accepted profile costs about n^2 operations (more when most
 %       starts are refused). A column without an accepted start tries all n
-%       starts; passes reuse the segments they share, so one Inf income also
-%       costs about n^2 (with a larger constant: 17 times an accepted
-%       profile's time at n = 2000),
-%       and a NaN income costs one pass. Flat income with one huge spike and
-%       beta*R > 1 still costs about n^3, and assets that overflow on every
-%       pass (G > R) cost about n^2 with a large constant.
+%       starts, each pass at least n periods; passes reuse the segments they
+%       share, so such a column costs about n^2 with a larger constant: at
+%       n = 2000 one Inf income about 10 times an accepted profile's time,
+%       flat or seasonal income with one huge income 30 to 65 times, growing
+%       as about n^1.5 to n^2 up to n = 8000. A NaN income costs one pass,
+%       and assets that overflow on every pass (G > R) cost about n^2 with a
+%       large constant.
 %     - Ctrl-C ends a long call with the error ringpath:interrupted and
 %       assigns no result.
 %

@@ -97,6 +97,12 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
       one warning together with their number; they are exactly the columns
       ``np.flatnonzero(~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0)))``.
       (MATLAB's text is ``k = T!!!``.)
+    - Cost: an accepted profile costs about n**2 operations. A profile
+      without an accepted start tries all n starts, each pass at least n
+      periods, so it costs about n**2 with a larger constant: at n = 2000
+      one inf income about 10 times an accepted profile's time, flat or
+      seasonal income with one huge income 30 to 65 times, growing as about
+      n**1.5 to n**2 up to n = 8000. A NaN income costs one pass.
     - When G equals R exactly (beta = 1 with sigma = 1, or beta = 1 with
       R = 1) the household spends its wealth evenly over each segment's
       periods, so the plan stays finite.
