@@ -75,13 +75,14 @@ inline bool isBracketOf(double x, const double* grid, int m, int l) {
 // share a line.
 class alignas(64) Lanes {
  public:
-  // Agents in flight at once: enough to keep the powers busy, few enough to stay in L1.
-  static constexpr int kWidth = 8;
+  // Agents in flight at once: enough that the fast powers of a step, whose
+  // exp/log chains are long, fill the pipelines; few enough to stay in L1.
+  static constexpr int kWidth = 16;
 
-  explicit Lanes(int ns) : rows_(static_cast<std::size_t>(ns) + 1), storage_(3 * rows_ * kWidth + 2 * kPad) {
+  explicit Lanes(int ns) : stride_(static_cast<std::size_t>(ns) + 1), storage_(3 * stride_ * kWidth + 2 * kPad) {
     base_ = storage_.data() + kPad;
-    power_ = base_ + rows_ * kWidth;
-    bound_ = power_ + rows_ * kWidth;
+    power_ = base_ + stride_ * kWidth;
+    bound_ = power_ + stride_ * kWidth;
     for (int k = 0; k < kWidth; ++k) {  // a lane never loaded still reads inside the grid
       end[0][k] = end[1][k] = cash[k] = 0.0;
       l[k] = 0;
@@ -111,10 +112,11 @@ class alignas(64) Lanes {
   }
 
   static constexpr std::size_t kPad = 8;  // doubles, one cache line, before and after
-  std::size_t rows_;
-  // Power arguments, their powers and the fast powers' error bounds, row j
-  // over the lanes at j*kWidth: the next-period consumption in state j, and in
-  // row ns the midpoint c.
+  std::size_t stride_;                    // ns + 1
+  // Power arguments, their powers and the fast powers' error bounds, lane by
+  // lane: lane k's ns + 1 from k*stride_, the next-period consumption in
+  // states 0..ns-1 and then the midpoint c; so the powers of the first A lanes
+  // are the first A*stride_ elements, all a step with A lanes in flight asks for.
   std::vector<double> storage_;
   double* base_;
   double* power_;
@@ -157,15 +159,14 @@ template <bool Ordered>
 bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::size_t end, const Results& out, Lanes& L,
                   common::Stop& stop, fastpow::Kernel power) {
   constexpr int W = Lanes::kWidth;
-  static_assert(W % 8 == 0, "the fast power takes its elements eight at a time");
-  const std::size_t ns = static_cast<std::size_t>(e.ns);
+  static_assert(W % 8 == 0, "A lanes' powers rounded up to a multiple of 8 fit in W lanes");
+  const std::size_t ns = static_cast<std::size_t>(e.ns), S = ns + 1;
   const int m = e.m, top = e.m - 2;
   const double* grid = e.grid;
   const double bR = e.bR, negSigma = -e.sigma;
   double* base = L.base_;
   double* q = L.power_;
   const double* bound = L.bound_;
-  double* const baseC = base + ns * W;  // row ns: the midpoints
   // Which bound a step's interval becomes, by the same index as end.
   int* const becomes[2] = {L.highest, L.lowest};
   std::size_t next = begin, sincePoll = 0;
@@ -198,9 +199,11 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
   while (active < W && load(active)) ++active;
   while (active > 0) {
     const int A = active;
-    // Loops over all W lanes do arithmetic only (lanes past A hold finished
-    // agents' values, never stored anywhere), so that they may run side by side.
-    for (int k = 0; k < W; ++k) {
+    // Loops over the lanes up to A4, A rounded up to 4, do arithmetic only
+    // (lanes past A hold finished agents' values, never stored anywhere), so
+    // that they may run side by side.
+    const int A4 = (A + 3) & ~3;
+    for (int k = 0; k < A4; ++k) {
       L.c[k] = 0.5 * (L.end[0][k] + L.end[1][k]);
       L.x[k] = L.cash[k] - L.c[k];
     }
@@ -225,11 +228,11 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       L.l[k] = l;
     }
     double gl[W], gr[W], weight[W];
-    for (int k = 0; k < W; ++k) {
+    for (int k = 0; k < A4; ++k) {
       gl[k] = grid[L.l[k]];
       gr[k] = grid[L.l[k] + 1];
     }
-    for (int k = 0; k < W; ++k) {
+    for (int k = 0; k < A4; ++k) {
       const double w = 1.0 - (L.x[k] - gl[k]) / (gr[k] - gl[k]);
       // No extrapolation: off the grid the end point's consumption is used. A NaN w stays NaN.
       weight[k] = 0.0 > w ? 0.0 : (1.0 < w ? 1.0 : w);
@@ -238,21 +241,26 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       const double w = weight[k];
       const double* left = e.Cn + static_cast<std::size_t>(L.l[k]) * ns;
       const double* right = left + ns;
-      for (std::size_t j = 0; j < ns; ++j) base[j * W + k] = w * left[j] + (1.0 - w) * right[j];
-      baseC[k] = L.c[k];
+      double* arguments = base + static_cast<std::size_t>(k) * S;
+      for (std::size_t j = 0; j < ns; ++j) arguments[j] = w * left[j] + (1.0 - w) * right[j];
+      arguments[ns] = L.c[k];
     }
-    // The fast powers of all lanes at once (lanes past A: values never used).
-    power(base, negSigma, q, L.bound_, (ns + 1) * W);
+    // The fast powers of the A lanes at once, rounded up to 8 elements (the
+    // last few: values never used).
+    power(base, negSigma, q, L.bound_, (static_cast<std::size_t>(A) * S + 7) & ~static_cast<std::size_t>(7));
     for (int k = 0; k < A; ++k) {
       const double* fromS = L.fromS[k];
-      double rhs = 0.0, absSum = 0.0, maxBound = bound[ns * W + k];
+      const double* arguments = base + static_cast<std::size_t>(k) * S;
+      const double* powers = q + static_cast<std::size_t>(k) * S;
+      const double* bounds = bound + static_cast<std::size_t>(k) * S;
+      double rhs = 0.0, absSum = 0.0, maxBound = bounds[ns];
       for (std::size_t j = 0; j < ns; ++j) {
-        const double term = (bR * q[j * W + k]) * fromS[j * ns];
+        const double term = (bR * powers[j]) * fromS[j * ns];
         rhs = rhs + term;
         absSum = absSum + std::fabs(term);
-        maxBound = maxBound > bound[j * W + k] ? maxBound : bound[j * W + k];
+        maxBound = maxBound > bounds[j] ? maxBound : bounds[j];
       }
-      const Verdict v = verdict(rhs, absSum, q[ns * W + k], maxBound, e.ns);
+      const Verdict v = verdict(rhs, absSum, powers[ns], maxBound, e.ns);
       if (v.sure && (v.done != 0 || L.step[k] + 1 < kMaxSteps)) {
         L.down[k] = v.down;
         L.done[k] = v.done;
@@ -262,8 +270,8 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       // Not settled, or the last step of an unconverged agent, whose residual
       // is returned: the reference's own arithmetic, with the library pow.
       rhs = 0.0;
-      for (std::size_t j = 0; j < ns; ++j) rhs = rhs + (bR * std::pow(base[j * W + k], negSigma)) * fromS[j * ns];
-      const double u = std::pow(baseC[k], negSigma);
+      for (std::size_t j = 0; j < ns; ++j) rhs = rhs + (bR * std::pow(arguments[j], negSigma)) * fromS[j * ns];
+      const double u = std::pow(arguments[ns], negSigma);
       // Tomorrow valued above today means today's c is too high (hi = c);
       // otherwise, NaN included, lo = c.
       L.down[k] = rhs > u ? 1 : 0;

@@ -43,8 +43,9 @@ Powers powers(fastpow::Kernel kernel, const Vec& b, double e) {
 
 std::vector<fastpow::Kernel> kernels() {
   std::vector<fastpow::Kernel> k = {fastpow::detail::portable};
-#if defined(RINGTOOLS_FASTPOW_AVX2)
+#if defined(RINGTOOLS_FASTPOW_X86)
   if (__builtin_cpu_supports("avx2")) k.push_back(fastpow::detail::avx2);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) k.push_back(fastpow::detail::avx512);
 #endif
   return k;
 }
@@ -137,16 +138,18 @@ TEST(FocbisectFastPower, SpecialBasesAndExponentsGiveNaN) {
   }
 }
 
-// The AVX2 code and the portable code do the same roundings in the same order.
-TEST(FocbisectFastPower, AVX2AndPortableCodeGiveTheSameBits) {
+// The AVX-512, AVX2 and portable code do the same roundings in the same order.
+TEST(FocbisectFastPower, VectorAndPortableCodeGiveTheSameBits) {
   const std::vector<fastpow::Kernel> k = kernels();
   if (k.size() < 2) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937_64 rng(202);
   const Vec b = bases(rng);
-  for (double e : {-2.0, -1.0, -0.5, -1.5, -3.7, 0.0, 2.0, 5.25}) {
-    const Powers a = powers(k[0], b, e), v = powers(k[1], b, e);
-    EXPECT_TRUE(bitsEqual(a.q, v.q)) << "e " << e;
-    EXPECT_TRUE(bitsEqual(a.bound, v.bound)) << "e " << e;
+  for (std::size_t v = 1; v < k.size(); ++v) {
+    for (double e : {-2.0, -1.0, -0.5, -1.5, -3.7, 0.0, 2.0, 5.25}) {
+      const Powers a = powers(k[0], b, e), f = powers(k[v], b, e);
+      EXPECT_TRUE(bitsEqual(a.q, f.q)) << "kernel " << v << ", e " << e;
+      EXPECT_TRUE(bitsEqual(a.bound, f.bound)) << "kernel " << v << ", e " << e;
+    }
   }
 }
 
@@ -224,15 +227,15 @@ TEST(FocbisectVerdict, NaNAndInfinityAreNeverSure) {
 // drawn per element; or a fault far beyond any bound (1e-3 relative).
 enum class Err { Up, Down, RhsUp, RhsDown, Random, Fault };
 Err gErr = Err::Up;
+std::size_t gStride = 1;  // ns + 1: a lane's powers, u last
 std::mt19937_64 gRng(7);
 
-// The real fast power, then each element moved by its whole bound (rows are
-// kWidth lanes long; the last row of the step holds the midpoints, u).
+// The real fast power, then each element moved by its whole bound (lane by
+// lane, gStride powers each; the last of a lane's is its midpoint's, u).
 void erring(const double* b, double e, double* q, double* bound, std::size_t n) {
   fastpow::best()(b, e, q, bound, n);
-  const std::size_t W = focbisect::Lanes::kWidth, rows = n / W;
   for (std::size_t i = 0; i < n; ++i) {
-    const bool isU = i / W == rows - 1;
+    const bool isU = i % gStride == gStride - 1;
     double sign = 1;
     switch (gErr) {
       case Err::Up:
@@ -325,6 +328,7 @@ TEST(FocbisectFastPower, DriverWithPowersOffByTheirBoundKeepsTheReferenceBits) {
         const Economy e = economy(ns, m, rng);
         const People p = people(200, ns, rng);
         const Vec par{double(ns), double(m), 0.96, 0.03, sigma};
+        gStride = static_cast<std::size_t>(ns) + 1;
         const auto expected = reference::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par);
         const auto plain = product::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par, 1);
         ASSERT_TRUE(bitsEqual(plain.c, expected.c));
@@ -349,6 +353,7 @@ TEST(FocbisectFastPower, APowerOffBeyondItsBoundChangesResults) {
   const Vec par{3, 50, 0.96, 0.03, 2};
   const auto expected = reference::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par);
   gErr = Err::Fault;
+  gStride = 4;
   const auto got = product::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par, 1, erring);
   EXPECT_FALSE(bitsEqual(got.c, expected.c));
 }
