@@ -41,11 +41,12 @@
 //   0.4918 |k| ln2 and >= 0.3409: 7.91u. So y = e*log b carries at most
 //   8.92u|y|, and exp(y) loses 8.94u|y| from it.
 //   exp: |n - 16y/ln2| <= 0.5 + 3.7e-12; r is off y - n*ln2/16 by at most
-//   0.0434u absolutely; the Horner sum of 1 + r + ... + r^7/7! (its
-//   coefficients rounded) is within 1.09u of the polynomial and the
-//   truncation within 0.0111u, relative to exp(r) >= 0.9785; the table's
+//   0.0434u absolutely; 1 + r + ... + r^7/7!, summed as 1 + (r + r^2 Q) with
+//   its coefficients rounded, is within 1.07u of the polynomial (of which
+//   1.05u the last two sums; Q = 1/2 + ... carries 1.52u, times r^2 < 4.7e-4)
+//   and the truncation within 0.0111u, relative to exp(r) >= 0.9785; the table's
 //   value and the last product round once each; raising the exponent is
-//   exact while the result is normal. Together 3.16u.
+//   exact while the result is normal. Together 3.13u.
 //   So |q - b^e| <= (9|y| + 4)u * b^e: expLogBound(|y|).
 // Taken only for bases that are positive, normal and finite, and |y| <= 707
 // (the result and 2^n normal, n in [-1021, 1021]).
@@ -179,10 +180,13 @@ __attribute__((always_inline)) inline std::size_t byExpLog(const double* base, d
       RINGTOOLS_FASTPOW_LOOKUP(logC[h], kLogCentre, logPair, piece);
     }
     RINGTOOLS_FASTPOW_EACH s[h] = (m[h] - c[h]) / (m[h] + c[h]);
+    // p = 2/3 + 2z/5 + 2z^2/7 + 2z^3/9 in two halves (Estrin), so that the
+    // chain from s to the power is short: a single agent waits on all of it.
     RINGTOOLS_FASTPOW_EACH z[h] = s[h] * s[h];
-    RINGTOOLS_FASTPOW_EACH p[h] = z[h] * (2.0 / 9) + 2.0 / 7;
-    RINGTOOLS_FASTPOW_EACH p[h] = p[h] * z[h] + 2.0 / 5;
-    RINGTOOLS_FASTPOW_EACH p[h] = p[h] * z[h] + 2.0 / 3;
+    RINGTOOLS_FASTPOW_EACH {
+      const D low = z[h] * (2.0 / 5) + 2.0 / 3, high = z[h] * (2.0 / 9) + 2.0 / 7;
+      p[h] = low + (z[h] * z[h]) * high;
+    }
     // log(m/c) = 2s + (s z) p; log b = (k ln2 + log c) + log(m/c).
     RINGTOOLS_FASTPOW_EACH y[h] = ((k[h] * kLn2 + logC[h]) + ((s[h] + s[h]) + (s[h] * z[h]) * p[h])) * e;
     // exp y = 2^(n/16) * exp(t), n = round(16 y / ln2).
@@ -199,13 +203,15 @@ __attribute__((always_inline)) inline std::size_t byExpLog(const double* base, d
       RINGTOOLS_FASTPOW_LOOKUP(power, kExp2Sixteenths, expPair, nBits);
       scaled[h] = (D)((B)power + ((nBits << 48) & 0xFFF0000000000000ULL));
     }
-    RINGTOOLS_FASTPOW_EACH p[h] = t[h] * (1.0 / 5040.0) + 1.0 / 720.0;
-    RINGTOOLS_FASTPOW_EACH p[h] = p[h] * t[h] + 1.0 / 120.0;
-    RINGTOOLS_FASTPOW_EACH p[h] = p[h] * t[h] + 1.0 / 24.0;
-    RINGTOOLS_FASTPOW_EACH p[h] = p[h] * t[h] + 1.0 / 6.0;
-    RINGTOOLS_FASTPOW_EACH p[h] = p[h] * t[h] + 0.5;
-    RINGTOOLS_FASTPOW_EACH p[h] = p[h] * t[h] + 1.0;
-    RINGTOOLS_FASTPOW_EACH p[h] = p[h] * t[h] + 1.0;
+    // exp t = 1 + (t + t^2 Q), Q = (1/2 + t/6) + t^2 (1/24 + t/120) + t^4 (1/720 + t/5040)
+    // (Estrin: three short chains side by side instead of one of seven steps).
+    RINGTOOLS_FASTPOW_EACH {
+      const D t2 = t[h] * t[h];
+      const D first = t[h] * (1.0 / 6.0) + 0.5, second = t[h] * (1.0 / 120.0) + 1.0 / 24.0,
+              third = t[h] * (1.0 / 5040.0) + 1.0 / 720.0;
+      const D tail = (first + t2 * second) + (t2 * t2) * third;  // Q
+      p[h] = 1.0 + (t[h] + t2 * tail);
+    }
     RINGTOOLS_FASTPOW_EACH {
       const D absY = (D)((B)y[h] & 0x7FFFFFFFFFFFFFFFULL);
       const B ok = (B)(b[h] >= smallest) & (B)(b[h] <= largest) & (B)(absY <= kMaxY);

@@ -338,6 +338,14 @@ TEST(FocbisectFastPower, DriverWithPowersOffByTheirBoundKeepsTheReferenceBits) {
           const auto got = product::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par, 1, erring);
           ASSERT_TRUE(bitsEqual(got.c, expected.c)) << "error mode " << static_cast<int>(err);
           ASSERT_TRUE(bitsEqual(got.resid, expected.resid)) << "error mode " << static_cast<int>(err);
+          // Calls of one agent, which take their steps three at a time (focbisect/ahead.hpp).
+          for (std::size_t i = 0; i < 24; ++i) {
+            const auto one = product::focbisect({p.lo[i]}, {p.hi[i]}, {p.held[i]}, e.Cn, e.grid, {p.state[i]}, e.P,
+                                                {p.cash[i]}, par, 1, erring);
+            ASSERT_TRUE(sameBits(one.c[0], expected.c[i])) << "agent " << i << ", error mode " << static_cast<int>(err);
+            ASSERT_TRUE(sameBits(one.resid[0], expected.resid[i]))
+                << "agent " << i << ", error mode " << static_cast<int>(err);
+          }
         }
       }
     }

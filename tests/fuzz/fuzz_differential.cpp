@@ -245,8 +245,11 @@ bool focbisect(Bytes& b, std::vector<Array>& in, int& nlhs, Expected& want) {
   const Vec cash = values(N, 0.0, 1 / 32.0);
   static const double betas[] = {0.95, 0.9, 0.99, 1.0};
   static const double rs[] = {0.04, 0.0, 0.02, -0.01};
-  static const double sigmas[] = {2, 1, 0.5, 3};
-  const Vec par = {static_cast<double>(ns), static_cast<double>(m), b.from(betas), b.from(rs), b.from(sigmas)};
+  // Whole sigmas take the fast powers by products, the others by exp/log;
+  // now and then any value at all (NaN, Inf, huge: the library pow's steps).
+  static const double sigmas[] = {2, 1, 0.5, 3, 1.5, 2.7, 0.01, 45.5};
+  const double sigma = b.chance(32) ? fuzz::anyValue(b) : b.from(sigmas);
+  const Vec par = {static_cast<double>(ns), static_cast<double>(m), b.from(betas), b.from(rs), sigma};
   const bool asRows = b.chance(128);
   auto agents = [&](const Vec& v) { return asRows ? standin::row(v) : standin::column(v); };
   in.push_back(agents(lo));
