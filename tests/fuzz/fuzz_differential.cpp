@@ -109,6 +109,7 @@ std::size_t ringSize(Bytes& b, bool shortOnly) {
 constexpr std::size_t kLongRing = 50;
 constexpr double kLongRingWork = 3e6;
 long g_longRingsChecked = 0, g_longRingsBuildsOnly = 0, g_capped = 0;
+long g_checked[fuzz::PLUGINS] = {};  // calls compared with the reference, per plug-in
 
 double referenceWork(std::size_t n, const double* C, double G) {
   const double perTry = double(n) + (double(n) / 50 + 1) * double(n < 700 ? n : 700);
@@ -128,6 +129,9 @@ void report() {
                  "ringpath rings over %zu periods: %ld against the reference, %ld serial against threaded only\n",
                  kLongRing, g_longRingsChecked, g_longRingsBuildsOnly);
   if (g_capped > 0) std::fprintf(stderr, "calls ended by the work cap (Ctrl-C): %ld\n", g_capped);
+  std::fprintf(stderr, "calls compared with the reference:");
+  for (int p = 0; p < fuzz::PLUGINS; ++p) std::fprintf(stderr, " %s %ld", fuzz::entry(p).name, g_checked[p]);
+  std::fprintf(stderr, "\n");
 }
 
 // A call with its time bounded by Ctrl-C (fuzz::workCap).
@@ -325,6 +329,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (withReference) {
       compare(e.name, "serial", nlhs, serial, want);
       compare(e.name, "threaded", nlhs, threaded, want);
+      ++g_checked[plugin];
     } else {
       fuzz::checkOutcome(e.name, nlhs, serial);
       const std::string d = fuzz::difference(serial, threaded);
