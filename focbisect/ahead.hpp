@@ -43,11 +43,11 @@ bool bisectAhead(const Economy& e, const Agents& a, std::size_t begin, std::size
     }
     const double cash = a.cash[i];
     const double* fromS = e.P + a.state[i];
-    double lo = a.lo[i], hi = a.hi[i];
+    double ends[2] = {a.lo[i], a.hi[i]};  // lo, hi: a step stores its midpoint into ends[rhs > u]
     for (int step = 0;;) {
       double low[kNodes + 1], high[kNodes + 1], c[kNodes + 1];
-      low[1] = lo;
-      high[1] = hi;
+      low[1] = ends[0];
+      high[1] = ends[1];
       for (int n = 1; n <= kNodes; ++n) {
         c[n] = 0.5 * (low[n] + high[n]);
         if (2 * n <= kNodes) {
@@ -73,17 +73,13 @@ bool bisectAhead(const Economy& e, const Agents& a, std::size_t begin, std::size
         const std::size_t at = static_cast<std::size_t>(n - 1) * S;
         const Step s = decideStep(e, v[n], arguments + at, fromS, step + 1 == kMaxSteps);
         ++step;
-        if (s.down != 0) {
-          hi = c[n];
-        } else {
-          lo = c[n];
-        }
+        ends[s.down] = c[n];  // an address, not a branch: which way a step goes is a coin toss
         finished = s.done != 0 || step == kMaxSteps;
         if (finished) {
           if (out.c) out.c[i] = c[n];  // the last midpoint, not the bracket as updated
           if (out.resid) out.resid[i] = (1 - s.done) * s.gap;
         }
-        n = 2 * n + (s.down != 0 ? 0 : 1);
+        n = 2 * n + 1 - s.down;
       }
       sincePoll += count;
       if (sincePoll >= kPollEvery) {
