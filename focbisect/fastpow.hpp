@@ -28,8 +28,8 @@
 //        in two, the high part with 17 trailing zero bits so n*hi is exact);
 //        Taylor to r^7; times 2^(j/16), j = n mod 16, from a table, its
 //        exponent raised by (n - j)/16 in its bits.
-// Error (relative, unless said; every bound below checked with 300-bit
-// arithmetic):
+// Error (relative, unless said; the constants below from 300-bit arithmetic,
+// tools/fastpow_tables.py):
 //   s carries 2u (m - c exact by Sterbenz, m + c and the quotient round).
 //   The series' tail past s^9 is below s^10/11 < 0.001u of 2|s|; the terms
 //   past 2s are below 2.6e-6 and carry 13u of their size, 0.0001u of
@@ -49,7 +49,7 @@
 //   exact while the result is normal. Together 3.13u.
 //   So |q - b^e| <= (9|y| + 4)u * b^e: expLogBound(|y|).
 // Taken only for bases that are positive, normal and finite, and |y| <= 707
-// (the result and 2^n normal, n in [-1021, 1021]).
+// (the result and 2^((n-j)/16) normal, (n - j)/16 in [-1021, 1021]).
 //
 // Every other element (NaN, Inf, zero, negative, subnormal bases; a NaN or
 // infinite exponent; a result near overflow or underflow) comes out NaN, which
