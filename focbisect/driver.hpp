@@ -48,6 +48,9 @@ class Solver {
                            : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker], stop, power_);
           });
     };
+    // A call of one or two agents is one chunk, taken three steps at a time:
+    // it needs no lanes.
+    if (a.n <= kAheadAgents && economy_.ns <= kAheadStates) return chunks(nullptr);
     if (workers == 1) {  // on the stack: a small call allocates nothing
       Lanes lanes(economy_.ns);
       return chunks(&lanes);
