@@ -3,8 +3,7 @@
 // calls, on the same arguments, alone in one loop ("limit": the floor of any
 // method that takes every step with the library pow; the driver decides most
 // steps from fast powers and may go below it). sigma = 2 (integer: powers by
-// products) and, for a few cases, 1.5 (exp/log). Bits checked once per case
-// before timing.
+// products), 1.5 and 2.7 (exp/log). Bits checked once per case before timing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -169,7 +168,12 @@ void registerFocbisect() {
   for (int ns : {2, 5, 10})
     for (int m : {10, 17, 30, 50, 100, 500, 1000})
       variants(ns, m, 2.0, "focbisect N=1e5 ns=" + std::to_string(ns) + " m=" + std::to_string(m));
-  for (int m : {10, 100, 500}) variants(5, m, 1.5, "focbisect N=1e5 ns=5 m=" + std::to_string(m) + " sigma=1.5");
+  // Exponents no product gives: the exp/log powers.
+  for (const char* sigma : {"1.5", "2.7"})
+    for (int ns : {2, 5, 10})
+      for (int m : {10, 50, 100, 500})
+        variants(ns, m, std::atof(sigma),
+                 "focbisect N=1e5 ns=" + std::to_string(ns) + " m=" + std::to_string(m) + " sigma=" + sigma);
 }
 
 }  // namespace bench

@@ -12,6 +12,7 @@
 
 #include "common/fp.hpp"  // first: no contraction of a*b + c into one rounding
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -68,6 +69,59 @@ inline bool isBracketOf(double x, const double* grid, int m, int l) {
   return (l == 0 || grid[l] < x) && (l == m - 2 || !(grid[l + 1] < x));
 }
 
+// The power arguments of a step at midpoint c in interval l of x = cash - c:
+// c'_j = w*Cn(j,l) + (1-w)*Cn(j,l+1) into arguments[0..ns-1], c into arguments[ns].
+inline void stepArguments(const Economy& e, double c, double x, int l, double* arguments) {
+  const std::size_t ns = static_cast<std::size_t>(e.ns);
+  const double gl = e.grid[l], gr = e.grid[l + 1];
+  const double raw = 1.0 - (x - gl) / (gr - gl);
+  // No extrapolation: off the grid the end point's consumption is used. A NaN w stays NaN.
+  const double w = 0.0 > raw ? 0.0 : (1.0 < raw ? 1.0 : raw);
+  const double* left = e.Cn + static_cast<std::size_t>(l) * ns;
+  const double* right = left + ns;
+  for (std::size_t j = 0; j < ns; ++j) arguments[j] = w * left[j] + (1.0 - w) * right[j];
+  arguments[ns] = c;
+}
+
+// What a step decides: rhs > u (hi moves down to c), 1e-6 > |u - rhs|, and
+// |u - rhs| where the residual may be read (0 otherwise).
+struct Step {
+  int down, done;
+  double gap;
+};
+
+// What the fast powers of a step say: its ns powers of c'_j and bounds, then
+// those of c, and row s of P (fromS[j*ns] = P(s, j)).
+inline Verdict fastVerdict(const Economy& e, const double* powers, const double* bounds, const double* fromS) {
+  const std::size_t ns = static_cast<std::size_t>(e.ns);
+  const double bR = e.bR;
+  double rhs = 0.0, absSum = 0.0, maxBound = bounds[ns];
+  for (std::size_t j = 0; j < ns; ++j) {
+    const double term = (bR * powers[j]) * fromS[j * ns];
+    rhs = rhs + term;
+    absSum = absSum + std::fabs(term);
+    maxBound = maxBound > bounds[j] ? maxBound : bounds[j];
+  }
+  return verdict(rhs, absSum, powers[ns], maxBound, e.ns);
+}
+
+// A step from its verdict where that settles it and it is not the last
+// allowed step of an agent that has not converged (a last step that is done
+// has residual 0, so gap 0 serves it); else the reference's own arithmetic
+// with the library pow from its ns + 1 arguments.
+inline Step decideStep(const Economy& e, const Verdict& v, const double* arguments, const double* fromS, bool last) {
+  if (v.sure && (v.done != 0 || !last)) return Step{v.down, v.done, 0.0};
+  const std::size_t ns = static_cast<std::size_t>(e.ns);
+  const double bR = e.bR, negSigma = -e.sigma;
+  double rhs = 0.0;
+  for (std::size_t j = 0; j < ns; ++j) rhs = rhs + (bR * std::pow(arguments[j], negSigma)) * fromS[j * ns];
+  const double u = std::pow(arguments[ns], negSigma);
+  // Tomorrow valued above today means today's c is too high (hi = c);
+  // otherwise, NaN included, lo = c.
+  const double gap = std::fabs(u - rhs);
+  return Step{rhs > u ? 1 : 0, 1e-6 > gap ? 1 : 0, gap};
+}
+
 // Scratch of one thread: the agents in flight ("lanes"), each field an array
 // over the lanes, so that every stage of a step runs for all lanes in one
 // short loop of independent operations. Each thread has its own, on cache
@@ -75,22 +129,24 @@ inline bool isBracketOf(double x, const double* grid, int m, int l) {
 // share a line.
 class alignas(64) Lanes {
  public:
-  // Agents in flight at once: enough to keep the powers busy, few enough to stay in L1.
-  static constexpr int kWidth = 8;
+  // Agents in flight at once: enough that the fast powers of a step, whose
+  // exp/log chains are long, fill the pipelines; few enough to stay in L1.
+  static constexpr int kWidth = 16;
 
-  explicit Lanes(int ns) : rows_(static_cast<std::size_t>(ns) + 1), storage_(3 * rows_ * kWidth + 2 * kPad) {
-    base_ = storage_.data() + kPad;
-    power_ = base_ + rows_ * kWidth;
-    bound_ = power_ + rows_ * kWidth;
-    for (int k = 0; k < kWidth; ++k) {  // a lane never loaded still reads inside the grid
+  // Throws std::bad_alloc (only for ns > kInlineStates: up to there the
+  // scratch is part of the object, so that a small call allocates nothing).
+  explicit Lanes(int ns) : stride_(static_cast<std::size_t>(ns) + 1) {
+    const std::size_t size = 3 * stride_ * kWidth + 2 * kPad;
+    if (stride_ > kInlineStates + 1) heap_.resize(size);
+    std::fill(scratch() - kPad, scratch() - kPad + size, 0.0);  // every element the powers may read is set
+    for (int k = 0; k < kWidth; ++k) {                          // a lane never loaded still reads inside the grid
       end[0][k] = end[1][k] = cash[k] = 0.0;
       l[k] = 0;
     }
   }
-  // base_, power_ and bound_ point into storage_, whose buffer a move keeps.
   Lanes(const Lanes&) = delete;
   Lanes& operator=(const Lanes&) = delete;
-  Lanes(Lanes&&) = default;
+  Lanes(Lanes&&) = default;  // the scratch is found anew at each use, so a move may copy or keep it
   Lanes& operator=(Lanes&&) = default;
 
  private:
@@ -110,15 +166,18 @@ class alignas(64) Lanes {
     l[to] = l[from];
   }
 
-  static constexpr std::size_t kPad = 8;  // doubles, one cache line, before and after
-  std::size_t rows_;
-  // Power arguments, their powers and the fast powers' error bounds, row j
-  // over the lanes at j*kWidth: the next-period consumption in state j, and in
-  // row ns the midpoint c.
-  std::vector<double> storage_;
-  double* base_;
-  double* power_;
-  double* bound_;
+  static constexpr std::size_t kPad = 8;           // doubles, one cache line, before and after
+  static constexpr std::size_t kInlineStates = 5;  // ns up to this: the scratch inside the object
+  // The power arguments (from scratch()), then their powers and their bounds.
+  double* scratch() { return (heap_.empty() ? inline_ : heap_.data()) + kPad; }
+
+  std::size_t stride_;  // ns + 1
+  // Power arguments, their powers and the fast powers' error bounds, lane by
+  // lane: lane k's ns + 1 from k*stride_, the next-period consumption in
+  // states 0..ns-1 and then the midpoint c; so the powers of the first A lanes
+  // are the first A*stride_ elements, all a step with A lanes in flight asks for.
+  double inline_[3 * (kInlineStates + 1) * kWidth + 2 * kPad];
+  std::vector<double> heap_;
   std::size_t agent[kWidth];
   // The bracket: end[0] = lo, end[1] = hi. A step stores its midpoint into
   // end[rhs > u], so that which end moves is an address, not a branch.
@@ -157,15 +216,14 @@ template <bool Ordered>
 bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::size_t end, const Results& out, Lanes& L,
                   common::Stop& stop, fastpow::Kernel power) {
   constexpr int W = Lanes::kWidth;
-  static_assert(W % 8 == 0, "the fast power takes its elements eight at a time");
-  const std::size_t ns = static_cast<std::size_t>(e.ns);
+  static_assert(W % 8 == 0, "A lanes' powers rounded up to a multiple of 8 fit in W lanes");
+  const std::size_t ns = static_cast<std::size_t>(e.ns), S = ns + 1;
   const int m = e.m, top = e.m - 2;
   const double* grid = e.grid;
-  const double bR = e.bR, negSigma = -e.sigma;
-  double* base = L.base_;
-  double* q = L.power_;
-  const double* bound = L.bound_;
-  double* const baseC = base + ns * W;  // row ns: the midpoints
+  const double negSigma = -e.sigma;
+  double* base = L.scratch();
+  double* q = base + S * W;
+  double* const bound = q + S * W;
   // Which bound a step's interval becomes, by the same index as end.
   int* const becomes[2] = {L.highest, L.lowest};
   std::size_t next = begin, sincePoll = 0;
@@ -198,9 +256,11 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
   while (active < W && load(active)) ++active;
   while (active > 0) {
     const int A = active;
-    // Loops over all W lanes do arithmetic only (lanes past A hold finished
-    // agents' values, never stored anywhere), so that they may run side by side.
-    for (int k = 0; k < W; ++k) {
+    // Loops over the lanes up to A4, A rounded up to 4, do arithmetic only
+    // (lanes past A hold finished agents' values, never stored anywhere), so
+    // that they may run side by side.
+    const int A4 = (A + 3) & ~3;
+    for (int k = 0; k < A4; ++k) {
       L.c[k] = 0.5 * (L.end[0][k] + L.end[1][k]);
       L.x[k] = L.cash[k] - L.c[k];
     }
@@ -224,51 +284,20 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       }
       L.l[k] = l;
     }
-    double gl[W], gr[W], weight[W];
-    for (int k = 0; k < W; ++k) {
-      gl[k] = grid[L.l[k]];
-      gr[k] = grid[L.l[k] + 1];
-    }
-    for (int k = 0; k < W; ++k) {
-      const double w = 1.0 - (L.x[k] - gl[k]) / (gr[k] - gl[k]);
-      // No extrapolation: off the grid the end point's consumption is used. A NaN w stays NaN.
-      weight[k] = 0.0 > w ? 0.0 : (1.0 < w ? 1.0 : w);
-    }
+    // The grid points are loaded lane by lane where they are used: copied
+    // into an array for a vector loop, they would be read back in pairs from
+    // single stores, which the processor cannot forward.
+    for (int k = 0; k < A; ++k) stepArguments(e, L.c[k], L.x[k], L.l[k], base + static_cast<std::size_t>(k) * S);
+    // The fast powers of the A lanes at once, rounded up to 8 elements (the
+    // last few: values never used).
+    power(base, negSigma, q, bound, (static_cast<std::size_t>(A) * S + 7) & ~static_cast<std::size_t>(7));
     for (int k = 0; k < A; ++k) {
-      const double w = weight[k];
-      const double* left = e.Cn + static_cast<std::size_t>(L.l[k]) * ns;
-      const double* right = left + ns;
-      for (std::size_t j = 0; j < ns; ++j) base[j * W + k] = w * left[j] + (1.0 - w) * right[j];
-      baseC[k] = L.c[k];
-    }
-    // The fast powers of all lanes at once (lanes past A: values never used).
-    power(base, negSigma, q, L.bound_, (ns + 1) * W);
-    for (int k = 0; k < A; ++k) {
-      const double* fromS = L.fromS[k];
-      double rhs = 0.0, absSum = 0.0, maxBound = bound[ns * W + k];
-      for (std::size_t j = 0; j < ns; ++j) {
-        const double term = (bR * q[j * W + k]) * fromS[j * ns];
-        rhs = rhs + term;
-        absSum = absSum + std::fabs(term);
-        maxBound = maxBound > bound[j * W + k] ? maxBound : bound[j * W + k];
-      }
-      const Verdict v = verdict(rhs, absSum, q[ns * W + k], maxBound, e.ns);
-      if (v.sure && (v.done != 0 || L.step[k] + 1 < kMaxSteps)) {
-        L.down[k] = v.down;
-        L.done[k] = v.done;
-        L.gap[k] = 0.0;  // only read for a last step that is done: the residual is 0 then
-        continue;
-      }
-      // Not settled, or the last step of an unconverged agent, whose residual
-      // is returned: the reference's own arithmetic, with the library pow.
-      rhs = 0.0;
-      for (std::size_t j = 0; j < ns; ++j) rhs = rhs + (bR * std::pow(base[j * W + k], negSigma)) * fromS[j * ns];
-      const double u = std::pow(baseC[k], negSigma);
-      // Tomorrow valued above today means today's c is too high (hi = c);
-      // otherwise, NaN included, lo = c.
-      L.down[k] = rhs > u ? 1 : 0;
-      L.gap[k] = std::fabs(u - rhs);
-      L.done[k] = 1e-6 > L.gap[k] ? 1 : 0;
+      const std::size_t at = static_cast<std::size_t>(k) * S;
+      const Verdict v = fastVerdict(e, q + at, bound + at, L.fromS[k]);
+      const Step step = decideStep(e, v, base + at, L.fromS[k], L.step[k] + 1 == kMaxSteps);
+      L.down[k] = step.down;
+      L.done[k] = step.done;
+      L.gap[k] = step.gap;
     }
     // The next midpoint lies between c and the end that stays, so its
     // interval lies on that side of this one (checked when used). Stores to a

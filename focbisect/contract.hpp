@@ -16,6 +16,7 @@
 #ifndef RINGTOOLS_FOCBISECT_CONTRACT_HPP
 #define RINGTOOLS_FOCBISECT_CONTRACT_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,13 +48,33 @@ struct Request {
   double beta = 0.0, r = 0.0, sigma = 0.0;
 };
 
+// n elements of T, zeroed: inside the object for up to kInline of them (a
+// call of a few agents allocates nothing), else on the heap (throws
+// std::bad_alloc).
+template <class T, std::size_t kInline>
+class Copies {
+ public:
+  T* assign(std::size_t n) {
+    if (n > kInline) {
+      heap_.assign(n, T());
+      return heap_.data();
+    }
+    std::fill(inline_, inline_ + n, T());
+    return inline_;
+  }
+
+ private:
+  T inline_[kInline];
+  std::vector<T> heap_;
+};
+
 // A checked call. agents.held and agents.state point into `held` and `state`,
 // so a Call stays where check() filled it.
 struct Call {
   Economy economy;
   Agents agents;
-  std::vector<unsigned char> held;  // 1 for each agent held at the borrowing limit
-  std::vector<int> state;           // 0-based income state of each agent not held (0 when held)
+  Copies<unsigned char, 16> held;  // 1 for each agent held at the borrowing limit
+  Copies<int, 16> state;           // 0-based income state of each agent not held (0 when held)
   Call() = default;
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
@@ -197,27 +218,27 @@ inline contract::Refusal check(const Request& in, const contract::Vocabulary& wo
 
   // Every check of class and size is done: the flags and states are read
   // once, by value, and the kernels read only these copies.
-  call.held.assign(n, 0);
-  if (!detail::decodeHeld(in.held, call.held.data()))  // not reached: flagClass said yes
+  unsigned char* const held = call.held.assign(n);
+  if (!detail::decodeHeld(in.held, held))  // not reached: flagClass said yes
     return refuse(Reason::Class, "%s must be %s; got %s array.", arg(IN_HELD).c_str(), words.flagsExpected(),
                   contract::describe(in.held).c_str());
   // A held agent's state is never used, so it may be anything.
-  call.state.assign(n, 0);
+  int* const states = call.state.assign(n);
   const double first = words.firstPosition();
   const double* state = in.state.doubles();
   for (std::size_t i = 0; i < n; ++i) {
-    if (call.held[i] != 0) continue;
+    if (held[i] != 0) continue;
     const double s = state[i];
     if (!(s >= first && s < ns + first))
       return refuse(Reason::Value, "%s of agent %zu is %s; expected %d .. %d.", arg(IN_STATE).c_str(),
                     i + static_cast<std::size_t>(words.firstPosition()), words.number(s).c_str(), words.firstPosition(),
                     ns - 1 + words.firstPosition());
-    call.state[i] = static_cast<int>(s - first);
+    states[i] = static_cast<int>(s - first);
   }
 
   call.economy =
       Economy{in.Cnext.doubles(), in.grid.doubles(), in.P.doubles(), ns, m, in.beta * (in.r + 1.0), in.sigma};
-  call.agents = Agents{in.lo.doubles(), in.hi.doubles(), call.held.data(), call.state.data(), in.cash.doubles(), n};
+  call.agents = Agents{in.lo.doubles(), in.hi.doubles(), held, states, in.cash.doubles(), n};
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include "common/interrupt.hpp"
 #include "common/ordered.hpp"
 #include "common/workers.hpp"
+#include "focbisect/ahead.hpp"
 #include "focbisect/bisect.hpp"
 #include "focbisect/fastpow.hpp"
 
@@ -37,14 +38,27 @@ class Solver {
     const bool ordered = common::isOrdered(economy_.grid, economy_.m, &stop);
     if (stop.wasRequested()) return common::Status::Interrupted;
     const unsigned workers = common::workerCount(a.n, kAgentsPerChunk, threads);
+    auto chunks = [&](Lanes* lanes) {
+      return common::forEachChunk(
+          a.n, kAgentsPerChunk, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
+            if (end - begin <= kAheadAgents && economy_.ns <= kAheadStates)
+              return ordered ? bisectAhead<true>(economy_, a, begin, end, out, stop, power_)
+                             : bisectAhead<false>(economy_, a, begin, end, out, stop, power_);
+            return ordered ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop, power_)
+                           : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker], stop, power_);
+          });
+    };
+    // A call of one or two agents is one chunk, taken three steps at a time:
+    // it needs no lanes.
+    if (a.n <= kAheadAgents && economy_.ns <= kAheadStates) return chunks(nullptr);
+    if (workers == 1) {  // on the stack: a small call allocates nothing
+      Lanes lanes(economy_.ns);
+      return chunks(&lanes);
+    }
     std::vector<Lanes> lanes;
     lanes.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) lanes.emplace_back(economy_.ns);
-    return common::forEachChunk(
-        a.n, kAgentsPerChunk, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
-          return ordered ? bisectAgents<true>(economy_, a, begin, end, out, lanes[worker], stop, power_)
-                         : bisectAgents<false>(economy_, a, begin, end, out, lanes[worker], stop, power_);
-        });
+    return chunks(lanes.data());
   }
 
  private:

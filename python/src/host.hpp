@@ -200,7 +200,8 @@ constexpr std::size_t kPollEvery = std::size_t(1) << 20;
 struct Input {
   contract::ArrayView view;
   py::object owner;                // the array whose data the view reads, if any
-  std::unique_ptr<double[]> copy;  // the converted copy, when the array could not be read in place
+  std::unique_ptr<double[]> copy;  // the converted copy, when the array could not be read in place ...
+  double small[16];                // ... or here, when it has at most 16 elements (no allocation)
   double number = 0.0;             // a Python number's value
   unsigned char flag = 0;          // a Python bool's value, for Role::Flags
   std::size_t extents[kMaxRank];   // the NumPy shape (only the first view.rank are set)
@@ -530,10 +531,13 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
   // A copy in float64, in the order the driver reads.
   v.kind = Kind::Double;
   if (count == 0) return;
-  in.copy.reset(new (std::nothrow) double[count]);
-  if (!in.copy) raiseOutOfMemory(plugin);
+  double* out = in.small;
+  if (count > sizeof in.small / sizeof in.small[0]) {
+    in.copy.reset(new (std::nothrow) double[count]);
+    if (!in.copy) raiseOutOfMemory(plugin);
+    out = in.copy.get();
+  }
   const bool swapped = !native, columns = layout == Layout::Columns && nd == 2;
-  double* out = in.copy.get();
   bool inexact = false;
   switch (kind) {
     case Kind::Logical:

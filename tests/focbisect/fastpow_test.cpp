@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -43,8 +45,9 @@ Powers powers(fastpow::Kernel kernel, const Vec& b, double e) {
 
 std::vector<fastpow::Kernel> kernels() {
   std::vector<fastpow::Kernel> k = {fastpow::detail::portable};
-#if defined(RINGTOOLS_FASTPOW_AVX2)
+#if defined(RINGTOOLS_FASTPOW_X86)
   if (__builtin_cpu_supports("avx2")) k.push_back(fastpow::detail::avx2);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) k.push_back(fastpow::detail::avx512);
 #endif
   return k;
 }
@@ -108,6 +111,79 @@ TEST(FocbisectFastPower, WithinItsBoundOfTheLibraryPowOrNaN) {
   }
 }
 
+// Bases where the exp/log reduction is at its edges: the ends and centres of
+// the 16 pieces of [0.703125, 1.40625) and their neighbours, at exponents k
+// from the smallest to the largest; and, for the exponent e, bases whose y =
+// e log b puts 16y/ln2 next to a half-integer (|r| at its largest, n rounding
+// either way) or |y| next to 707 (the domain's edge).
+Vec edgeBases(double e) {
+  Vec b;
+  auto around = [&](double centre, int ulps) {
+    double x = centre;
+    for (int k = 0; k < ulps; ++k) x = std::nextafter(x, 0.0);
+    for (int k = 0; k < 2 * ulps + 1; ++k, x = std::nextafter(x, inf))
+      if (x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max()) b.push_back(x);
+  };
+  for (int piece = 0; piece <= 32; ++piece) {  // even: an end; odd: a centre
+    const double m = piece <= 19 ? 0.703125 + piece * 0x1p-6 : 1 + (piece - 19) * 0x1p-5;  // 19: 1, the centre
+    for (int k : {-1021, -500, -30, -2, -1, 0, 1, 2, 30, 500, 1022}) around(std::ldexp(m, k), 3);
+  }
+  const long double ln2 = std::log(2.0L);
+  for (int n = -16300; n <= 16300; n += 97) around(static_cast<double>(std::exp((n + 0.5L) * ln2 / 16 / e)), 2);
+  for (long double edge : {707.0L, -707.0L}) around(static_cast<double>(std::exp(edge / e)), 4);
+  return b;
+}
+
+// The tables the exp/log power reads are its values rounded to nearest,
+// which its error bound counts on: each within half an ulp of the long
+// double value (64 bits, itself within an ulp of its own).
+TEST(FocbisectFastPower, TablesHoldTheRoundedValues) {
+  namespace d = fastpow::detail;
+  for (int i = 0; i < 16; ++i) {
+    const unsigned long long bits = d::kStart + (2ULL * i + 1) * d::kHalfPiece;
+    double centre;
+    std::memcpy(&centre, &bits, sizeof centre);
+    EXPECT_EQ(centre, i < 9 ? 0.703125 + (2 * i + 1) * 0x1p-6 : 1 + (i - 9) * 0x1p-4) << "piece " << i;
+    const long double logs[] = {std::log(static_cast<long double>(centre)), std::exp2(i / 16.0L)};
+    const double table[] = {d::kLogCentre[i], d::kExp2Sixteenths[i]};
+    for (int t = 0; t < 2; ++t) {
+      const long double exact = logs[t];
+      const long double ulp =
+          std::nextafter(static_cast<double>(std::fabs(exact)), inf) - static_cast<double>(std::fabs(exact));
+      EXPECT_LE(std::fabs(table[t] - exact), (0.5L + 0x1p-9L) * ulp) << (t == 0 ? "log centre " : "2^(j/16) ") << i;
+    }
+  }
+  EXPECT_EQ(d::kLogCentre[9], 0.0);  // the piece around 1 has centre 1: log b of b near 1 without cancellation
+}
+
+// Against the exact power (long double, 11 more bits): within the bound the
+// fast power states for each element, on random bases and on the edges of
+// its reductions; NaN only outside its domain.
+TEST(FocbisectFastPower, ExpLogWithinItsBoundOfTheExactPower) {
+  std::mt19937_64 rng(206);
+  const Vec random = bases(rng);
+  double worst = 0;  // the largest error seen, as a share of its bound
+  for (fastpow::Kernel kernel : kernels()) {
+    for (double e : {-1.5, -2.7, -0.5, 0.3, 1.5, -7.3, -30.25, -0.001, 45.5}) {
+      SCOPED_TRACE("e " + std::to_string(e));
+      Vec b = edgeBases(e);
+      b.insert(b.end(), random.begin(), random.end());
+      const Powers f = powers(kernel, b, e);
+      for (std::size_t i = 0; i < b.size(); ++i) {
+        const long double exact = std::pow(static_cast<long double>(b[i]), static_cast<long double>(e));
+        if (std::isnan(f.q[i])) {
+          ASSERT_FALSE(inDomain(b[i], e) && std::fabs(std::log2(exact)) < 1000) << std::hexfloat << b[i];
+          continue;
+        }
+        const long double error = std::fabs(f.q[i] - exact), allowed = f.bound[i] * exact;
+        ASSERT_LE(error, allowed + 0x1p-62L * exact) << std::hexfloat << "b " << b[i] << ", q " << f.q[i];
+        worst = std::max(worst, static_cast<double>(error / allowed));
+      }
+    }
+  }
+  RecordProperty("largest error over its bound", std::to_string(worst));
+}
+
 TEST(FocbisectFastPower, SpecialBasesAndExponentsGiveNaN) {
   const double sub = std::numeric_limits<double>::denorm_min();
   const Vec b = {nan, inf, -inf, 0.0, -0.0, -1.0, -2.0, sub, 0x1p-1030, -sub, 1.0, 2.0, 1e300, 1e-300, 0.5, 3.0};
@@ -137,16 +213,18 @@ TEST(FocbisectFastPower, SpecialBasesAndExponentsGiveNaN) {
   }
 }
 
-// The AVX2 code and the portable code do the same roundings in the same order.
-TEST(FocbisectFastPower, AVX2AndPortableCodeGiveTheSameBits) {
+// The AVX-512, AVX2 and portable code do the same roundings in the same order.
+TEST(FocbisectFastPower, VectorAndPortableCodeGiveTheSameBits) {
   const std::vector<fastpow::Kernel> k = kernels();
   if (k.size() < 2) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937_64 rng(202);
   const Vec b = bases(rng);
-  for (double e : {-2.0, -1.0, -0.5, -1.5, -3.7, 0.0, 2.0, 5.25}) {
-    const Powers a = powers(k[0], b, e), v = powers(k[1], b, e);
-    EXPECT_TRUE(bitsEqual(a.q, v.q)) << "e " << e;
-    EXPECT_TRUE(bitsEqual(a.bound, v.bound)) << "e " << e;
+  for (std::size_t v = 1; v < k.size(); ++v) {
+    for (double e : {-2.0, -1.0, -0.5, -1.5, -3.7, 0.0, 2.0, 5.25}) {
+      const Powers a = powers(k[0], b, e), f = powers(k[v], b, e);
+      EXPECT_TRUE(bitsEqual(a.q, f.q)) << "kernel " << v << ", e " << e;
+      EXPECT_TRUE(bitsEqual(a.bound, f.bound)) << "kernel " << v << ", e " << e;
+    }
   }
 }
 
@@ -224,15 +302,15 @@ TEST(FocbisectVerdict, NaNAndInfinityAreNeverSure) {
 // drawn per element; or a fault far beyond any bound (1e-3 relative).
 enum class Err { Up, Down, RhsUp, RhsDown, Random, Fault };
 Err gErr = Err::Up;
+std::size_t gStride = 1;  // ns + 1: a lane's powers, u last
 std::mt19937_64 gRng(7);
 
-// The real fast power, then each element moved by its whole bound (rows are
-// kWidth lanes long; the last row of the step holds the midpoints, u).
+// The real fast power, then each element moved by its whole bound (lane by
+// lane, gStride powers each; the last of a lane's is its midpoint's, u).
 void erring(const double* b, double e, double* q, double* bound, std::size_t n) {
   fastpow::best()(b, e, q, bound, n);
-  const std::size_t W = focbisect::Lanes::kWidth, rows = n / W;
   for (std::size_t i = 0; i < n; ++i) {
-    const bool isU = i / W == rows - 1;
+    const bool isU = i % gStride == gStride - 1;
     double sign = 1;
     switch (gErr) {
       case Err::Up:
@@ -325,6 +403,7 @@ TEST(FocbisectFastPower, DriverWithPowersOffByTheirBoundKeepsTheReferenceBits) {
         const Economy e = economy(ns, m, rng);
         const People p = people(200, ns, rng);
         const Vec par{double(ns), double(m), 0.96, 0.03, sigma};
+        gStride = static_cast<std::size_t>(ns) + 1;
         const auto expected = reference::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par);
         const auto plain = product::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par, 1);
         ASSERT_TRUE(bitsEqual(plain.c, expected.c));
@@ -334,6 +413,14 @@ TEST(FocbisectFastPower, DriverWithPowersOffByTheirBoundKeepsTheReferenceBits) {
           const auto got = product::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par, 1, erring);
           ASSERT_TRUE(bitsEqual(got.c, expected.c)) << "error mode " << static_cast<int>(err);
           ASSERT_TRUE(bitsEqual(got.resid, expected.resid)) << "error mode " << static_cast<int>(err);
+          // Calls of one agent, which take their steps three at a time (focbisect/ahead.hpp).
+          for (std::size_t i = 0; i < 24; ++i) {
+            const auto one = product::focbisect({p.lo[i]}, {p.hi[i]}, {p.held[i]}, e.Cn, e.grid, {p.state[i]}, e.P,
+                                                {p.cash[i]}, par, 1, erring);
+            ASSERT_TRUE(sameBits(one.c[0], expected.c[i])) << "agent " << i << ", error mode " << static_cast<int>(err);
+            ASSERT_TRUE(sameBits(one.resid[0], expected.resid[i]))
+                << "agent " << i << ", error mode " << static_cast<int>(err);
+          }
         }
       }
     }
@@ -349,6 +436,7 @@ TEST(FocbisectFastPower, APowerOffBeyondItsBoundChangesResults) {
   const Vec par{3, 50, 0.96, 0.03, 2};
   const auto expected = reference::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par);
   gErr = Err::Fault;
+  gStride = 4;
   const auto got = product::focbisect(p.lo, p.hi, p.held, e.Cn, e.grid, p.state, e.P, p.cash, par, 1, erring);
   EXPECT_FALSE(bitsEqual(got.c, expected.c));
 }

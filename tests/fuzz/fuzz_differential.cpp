@@ -109,6 +109,7 @@ std::size_t ringSize(Bytes& b, bool shortOnly) {
 constexpr std::size_t kLongRing = 50;
 constexpr double kLongRingWork = 3e6;
 long g_longRingsChecked = 0, g_longRingsBuildsOnly = 0, g_capped = 0;
+long g_checked[fuzz::PLUGINS] = {};  // calls compared with the reference, per plug-in
 
 double referenceWork(std::size_t n, const double* C, double G) {
   const double perTry = double(n) + (double(n) / 50 + 1) * double(n < 700 ? n : 700);
@@ -128,6 +129,9 @@ void report() {
                  "ringpath rings over %zu periods: %ld against the reference, %ld serial against threaded only\n",
                  kLongRing, g_longRingsChecked, g_longRingsBuildsOnly);
   if (g_capped > 0) std::fprintf(stderr, "calls ended by the work cap (Ctrl-C): %ld\n", g_capped);
+  std::fprintf(stderr, "calls compared with the reference:");
+  for (int p = 0; p < fuzz::PLUGINS; ++p) std::fprintf(stderr, " %s %ld", fuzz::entry(p).name, g_checked[p]);
+  std::fprintf(stderr, "\n");
 }
 
 // A call with its time bounded by Ctrl-C (fuzz::workCap).
@@ -245,8 +249,11 @@ bool focbisect(Bytes& b, std::vector<Array>& in, int& nlhs, Expected& want) {
   const Vec cash = values(N, 0.0, 1 / 32.0);
   static const double betas[] = {0.95, 0.9, 0.99, 1.0};
   static const double rs[] = {0.04, 0.0, 0.02, -0.01};
-  static const double sigmas[] = {2, 1, 0.5, 3};
-  const Vec par = {static_cast<double>(ns), static_cast<double>(m), b.from(betas), b.from(rs), b.from(sigmas)};
+  // Whole sigmas take the fast powers by products, the others by exp/log;
+  // now and then any value at all (NaN, Inf, huge: the library pow's steps).
+  static const double sigmas[] = {2, 1, 0.5, 3, 1.5, 2.7, 0.01, 45.5};
+  const double sigma = b.chance(32) ? fuzz::anyValue(b) : b.from(sigmas);
+  const Vec par = {static_cast<double>(ns), static_cast<double>(m), b.from(betas), b.from(rs), sigma};
   const bool asRows = b.chance(128);
   auto agents = [&](const Vec& v) { return asRows ? standin::row(v) : standin::column(v); };
   in.push_back(agents(lo));
@@ -322,6 +329,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (withReference) {
       compare(e.name, "serial", nlhs, serial, want);
       compare(e.name, "threaded", nlhs, threaded, want);
+      ++g_checked[plugin];
     } else {
       fuzz::checkOutcome(e.name, nlhs, serial);
       const std::string d = fuzz::difference(serial, threaded);
