@@ -142,14 +142,6 @@ inline int firstInfinite(const Economy& e, SegmentTotals& totals, double grown, 
   return hi;
 }
 
-// Whether doubles x and y have the same bits (+0 and -0 can lead a plan apart).
-inline bool sameBits(double x, double y) {
-  std::uint64_t u, v;
-  std::memcpy(&u, &x, sizeof u);
-  std::memcpy(&v, &y, sizeof v);
-  return u == v;
-}
-
 // Whether the candidate horizon L, from the same position and assets as the
 // horizon ref > L whose plan failed at period fail < L (A[fail] < 0), takes
 // the same steps as ref up to that period, so that it fails there too.

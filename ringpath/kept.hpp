@@ -148,25 +148,19 @@ struct KeptSegments {
   const double* incomeValues(const Economy& e, const double* X, int k, int b, SegmentTotals& totals) {
     Segment& g = segments[static_cast<std::size_t>(k)];
     if (g.value == kNoValues) {
-      const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
-      if (values.size() + points > valueCapacity) return nullptr;
-      if (values.capacity() < values.size() + points &&
-          !values.reserve(std::max(2 * values.capacity(), values.size() + points))) {
-        valueCapacity = values.size();  // no more room: replays sum for themselves
-        return nullptr;
-      }
-      g.value = values.size();
+      g.value = room(values, valueCapacity, g.length);  // (none left: replays sum for themselves)
+      if (g.value == kNoValues) return nullptr;
       const int T = totals.terms();
       int at[4], left[4], count = 0;  // the values still to sum: their place in `values`, ...
       int start[4];                   // ... where they start and how many terms they take
       for (int i = 0, p = b; i < g.length; i += kRecomputeEvery) {
+        const std::size_t v = g.value + static_cast<std::size_t>(i / kRecomputeEvery);
         if (g.length - i >= T) {
-          values.push(totals.fullSum(p));  // room reserved above
+          values[v] = totals.fullSum(p);
         } else {
-          at[count] = static_cast<int>(values.size());
+          at[count] = static_cast<int>(v);
           start[count] = p;
           left[count++] = g.length - i;
-          values.push(0.0);
         }
         if (count == 4 || (count > 0 && i + kRecomputeEvery >= g.length)) {
           double sums[4];
@@ -187,25 +181,18 @@ struct KeptSegments {
   double* marksOf(int k) {
     Segment& g = segments[static_cast<std::size_t>(k)];
     if (g.mark == kNoValues) {
-      const std::size_t points = static_cast<std::size_t>((g.length - 1) / kRecomputeEvery + 1);
-      if (marks.size() + points > markCapacity) return nullptr;
-      if (marks.capacity() < marks.size() + points &&
-          !marks.reserve(std::max(2 * marks.capacity(), marks.size() + points))) {
-        markCapacity = marks.size();  // no more room: replays run from the start
-        return nullptr;
-      }
-      g.mark = marks.size();
-      for (std::size_t j = 0; j < points; ++j) marks.push(0.0);  // room reserved above
-      marks[g.mark] = fromBits(g.bits);                          // its assets at its start
+      g.mark = room(marks, markCapacity, g.length);  // (none left: replays run from the start)
+      if (g.mark == kNoValues) return nullptr;
+      marks[g.mark] = fromBits(g.bits);  // its assets at its start
       g.marked = 1;
     }
     return marks.data() + g.mark;
   }
 
-  // Kept segment k (-1: not kept) was just planned, its plan's assets in
-  // A[0..last]: its marks up to there, so that its first replay too starts
-  // near what it needs.
-  void markPlanned(int k, const double* A, int last) {
+  // Kept segment k (-1: not kept) has been run, just planned or replayed,
+  // its plan's assets in A[0..last] from its last mark on: its marks up to
+  // there, so that later replays start near what they need.
+  void mark(int k, const double* A, int last) {
     if (k < 0) return;
     double* m = marksOf(k);
     if (m == nullptr) return;
@@ -223,6 +210,20 @@ struct KeptSegments {
     std::uint64_t u;
     std::memcpy(&u, &a, sizeof u);
     return u;
+  }
+  // Room in `a` for the entries of a segment of `length` periods, one per
+  // recomputation (zeros), and where they start; kNoValues when its share
+  // `capacity` is used up or memory runs short (then no more is asked for).
+  static std::size_t room(common::GrowingArray<double>& a, std::size_t& capacity, int length) {
+    const std::size_t points = static_cast<std::size_t>((length - 1) / kRecomputeEvery + 1);
+    if (a.size() + points > capacity) return kNoValues;
+    if (a.capacity() < a.size() + points && !a.reserve(std::max(2 * a.capacity(), a.size() + points))) {
+      capacity = a.size();
+      return kNoValues;
+    }
+    const std::size_t at = a.size();
+    for (std::size_t j = 0; j < points; ++j) a.push(0.0);  // room reserved above
+    return at;
   }
   static double fromBits(std::uint64_t u) {
     double a;

@@ -94,13 +94,10 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
       // A pass that may yet be refused needs only the assets at `upto`: the
       // replay runs from the segment's last mark before it, and marks the
       // periods 50 j it passes.
-      KeptSegments::Segment& g = s.segments[static_cast<std::size_t>(known)];
-      const int from = std::min(g.marked - 1, upto / kRecomputeEvery);
+      const int from = std::min(s.segments[static_cast<std::size_t>(known)].marked - 1, upto / kRecomputeEvery);
       A[from * kRecomputeEvery] = marks[from];
       replaySegment(e, X, length, pos, upto, H, A, C, from * kRecomputeEvery);
-      const int points = (length - 1) / kRecomputeEvery + 1;
-      for (; g.marked < points && g.marked * kRecomputeEvery <= upto; ++g.marked)
-        marks[g.marked] = A[g.marked * kRecomputeEvery];
+      s.mark(known, A, upto);
       return SegmentRun{length, isSpoiled(A[upto]) ? upto : 0, true};
     }
     replaySegment(e, X, length, pos, upto, H, A, C);
@@ -116,7 +113,7 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
     // The accepted plan's assets spoil within the pass: so do the pass's.
     if (mayStop && h.spoiled > 0 && h.spoiled <= left) return SegmentRun{length, h.spoiled};
     if (!h.stored) simulateSegmentTabled(e, X, length, pos, s.totals, A, C);  // the accepted plan, stored
-    s.markPlanned(k, A, length < left ? length : left);
+    s.mark(k, A, length < left ? length : left);
   }
   // Within a segment spoiled assets stay so, so the last assets the pass
   // takes from it show whether any of them are.

@@ -37,6 +37,14 @@ namespace ringpath {
 // grown by G in between.
 constexpr int kRecomputeEvery = 50;
 
+// Whether doubles x and y have the same bits (+0 and -0 can lead a plan apart).
+inline bool sameBits(double x, double y) {
+  std::uint64_t u, v;
+  std::memcpy(&u, &x, sizeof u);
+  std::memcpy(&v, &y, sizeof v);
+  return u == v;
+}
+
 // Share of wealth consumed now by a plan growing by q = G/R (in present value)
 // over `left` >= 1 periods: (1 - q) / (1 - q^left), or its limit 1/left at q == 1.
 inline double spendingFactor(double q, int left) {
@@ -376,11 +384,11 @@ class SegmentTotals {
     int at = filled_[r];
     if (at >= left) return row[left];
     const double all = value(j, T);
-    if (sameAs(row[at], all)) return all;
+    if (sameBits(row[at], all)) return all;
     double sum = row[at];
     const int p0 = position(j);
     int p = p0 + at < n_ ? p0 + at : p0 + at - n_;
-    while (at < left && !sameAs(sum, all)) {
+    while (at < left && !sameBits(sum, all)) {
       sum = sum + W_[at] * X_[p];
       row[++at] = sum;
       if (++p == n_) p = 0;
@@ -484,12 +492,6 @@ class SegmentTotals {
       row[0] = 0.0;
     }
     return row;
-  }
-  static bool sameAs(double x, double y) {
-    std::uint64_t u, v;
-    std::memcpy(&u, &x, sizeof u);
-    std::memcpy(&v, &y, sizeof v);
-    return u == v;
   }
   // Position b + 50 j round the ring.
   int position(int j) const {
