@@ -29,6 +29,7 @@
 #include "common/discount.hpp"
 #include "common/hints.hpp"
 #include "common/interrupt.hpp"
+#include "common/polled.hpp"
 #include "ringpath/ring.hpp"
 
 namespace ringpath {
@@ -62,7 +63,11 @@ inline double spendingFactor(double q, int left) {
 class SpendingFactors {
  public:
   SpendingFactors() = default;
-  SpendingFactors(int n, double q) : q_(q), F_(static_cast<std::size_t>(n) + 1, kUnread) {}
+  // With `stop` given, the table is marked unread between looks at it (the
+  // caller asks stop->wasRequested() before reading it).
+  SpendingFactors(int n, double q, common::Stop* stop = nullptr) : q_(q) {
+    common::resizePolled(F_, static_cast<std::size_t>(n) + 1, kUnread, stop);
+  }
 
   double operator[](int left) const {
     std::uint64_t bits = F_[static_cast<std::size_t>(left)];
@@ -120,8 +125,16 @@ struct Economy {
   // the properties of F ask it too (n pow calls take seconds for the
   // longest rings) and, once it was requested, say no to every cut.
   Economy(int periods, double interest, double growth, common::Stop* stop = nullptr)
-      : n(periods), R(interest), G(growth), W(periods), F(periods, growth / interest), stop_(stop) {
-    ready = common::discountVector(n, R, W.data(), stop);
+      : n(periods), R(interest), G(growth), F(periods, growth / interest, stop), stop_(stop) {
+    ready = !(stop != nullptr && stop->wasRequested()) &&
+            common::resizePolled(W, static_cast<std::size_t>(periods), 0.0, stop) &&
+            common::discountVector(n, R, W.data(), stop);
+  }
+  // A worker's copy of `from` (before any factor was read), made between
+  // looks at `stop`; ready false once it was requested.
+  Economy(const Economy& from, common::Stop& stop)
+      : n(from.n), R(from.R), G(from.G), F(from.n, from.G / from.R, &stop), stop_(from.stop_) {
+    ready = from.ready && !stop.wasRequested() && common::assignPolled(W, from.W.data(), from.W.size(), &stop);
   }
 
   // Whether F[701..n] is finite and non-increasing (see firstPeriodFails).
@@ -258,7 +271,9 @@ inline double fullRingSum(int n, const double* X, const double* W, int s) { retu
 // depend on how many pieces it was filled in: extendTotals).
 class SegmentTotals {
  public:
-  explicit SegmentTotals(int n)
+  // With `stop` given, the n-entry tables are made between looks at it; the
+  // caller asks stop->wasRequested() before using the totals.
+  explicit SegmentTotals(int n, common::Stop* stop = nullptr)
       : blockIncome(static_cast<std::size_t>(points(n)) + 1),
         incomeLeft(static_cast<std::size_t>(points(n)) + 1),
         failedMarks(static_cast<std::size_t>(points(n)) + 1),
@@ -271,9 +286,12 @@ class SegmentTotals {
         filled_(static_cast<std::size_t>(points(n)), 0),
         runStamp_(static_cast<std::size_t>(points(n)), 0),
         runLow_(static_cast<std::size_t>(points(n)), 0),
-        runTop_(static_cast<std::size_t>(points(n)), 0),
-        full_(static_cast<std::size_t>(n)),
-        fullStamp_(static_cast<std::size_t>(n), 0) {}
+        runTop_(static_cast<std::size_t>(points(n)), 0) {
+    // The two tables of n entries are written between looks at `stop`;
+    // once it was requested they are short and the totals not to be used.
+    if (!common::resizePolled(full_, static_cast<std::size_t>(n), 0.0, stop)) return;
+    common::resizePolled(fullStamp_, static_cast<std::size_t>(n), 0, stop);
+  }
 
   // Number of positions of a segment at which the rule can be recomputed.
   static int points(int n) { return n < 1 ? 0 : (n - 1) / kRecomputeEvery + 1; }
