@@ -16,6 +16,7 @@
 #include "common/fp.hpp"
 #include "common/index.hpp"
 #include "common/interrupt.hpp"
+#include "common/polled.hpp"
 #include "common/profiles.hpp"
 #include "common/workers.hpp"
 #include "ringpath/pass.hpp"
@@ -84,15 +85,10 @@ inline bool acceptedEnd(double end, double scale) {
   return !(end < -kRoundoffShare * scale);
 }
 
-// Copies profile X (n periods) into `to`, asking `stop` every kPollEvery
-// periods; false, unfinished, once it was requested.
+// Copies profile X (n periods) into `to` between looks at `stop`; false,
+// unfinished, once it was requested.
 inline bool copyProfile(int n, const double* X, double* to, common::Stop& stop) {
-  for (int from = 0, end = 0; from < n; from = end) {
-    if (stop.requested()) return false;
-    end = n - from > common::kPollEvery ? from + common::kPollEvery : n;
-    std::copy(X + from, X + end, to + from);
-  }
-  return true;
+  return common::copyPolled(X, static_cast<std::size_t>(n), to, &stop);
 }
 
 class Solver {
@@ -169,10 +165,14 @@ class Solver {
     // worker starts: a worker must not meet an allocation that fails by
     // throwing (common/growing.hpp). Its rows of running totals, the bulk
     // (half a megabyte at n = 5000), are not cleared here but filled as
-    // each worker needs them.
+    // each worker needs them. The tables of n entries (gigabytes for a ring
+    // of 10^8 periods) are written between looks at Ctrl-C.
     std::vector<Worker> scratch;
     scratch.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w) scratch.emplace_back(economy);
+    for (unsigned w = 0; w < workers; ++w) {
+      scratch.emplace_back(economy, stop);
+      if (stop.wasRequested() || !scratch.back().economy.ready) return common::Status::Interrupted;
+    }
     return common::forEachChunk(
         Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
           Worker& mine = scratch[worker];
@@ -198,8 +198,11 @@ class Solver {
  private:
   // What one worker needs: its copy of the call's tables (reading them
   // fills them), of the profile in hand, and the scratch of its passes.
+  // Made with `stop`: once it was requested the worker is unfinished and not used.
   struct Worker {
-    explicit Worker(const Economy& e) : economy(e), profile(static_cast<std::size_t>(e.n)), passes(e.n) {}
+    Worker(const Economy& e, common::Stop& stop) : economy(e, stop), passes(e.n, &stop) {
+      common::resizePolled(profile, static_cast<std::size_t>(e.n), 0.0, &stop);
+    }
     Economy economy;
     std::vector<double> profile;
     PassScratch passes;
