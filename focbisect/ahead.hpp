@@ -34,7 +34,7 @@ bool bisectAhead(const Economy& e, const Agents& a, std::size_t begin, std::size
   const std::size_t count = (kNodes * S + 7) & ~static_cast<std::size_t>(7);  // the fast power takes 8 at a time
   const int m = e.m, top = e.m - 2;
   alignas(64) double arguments[kRoom] = {}, powers[kRoom], bounds[kRoom];
-  std::size_t sincePoll = 0;
+  std::size_t sincePoll = 0, scanned = 0;
   for (std::size_t i = begin; i < end; ++i) {
     if (a.held != nullptr && a.held[i] != 0) {
       if (out.c) out.c[i] = a.cash[i];  // at the borrowing limit: consume all cash on hand
@@ -58,6 +58,7 @@ bool bisectAhead(const Economy& e, const Agents& a, std::size_t begin, std::size
         }
         const double x = cash - c[n];
         const int l = Ordered ? common::countBelow(x, e.grid + 1, top) : bracketBelow(x, e.grid, m);
+        if (!Ordered) scanned += static_cast<std::size_t>(l);  // the scan's points count toward the poll too
         stepArguments(e, c[n], x, l, arguments + static_cast<std::size_t>(n - 1) * S);
       }
       power(arguments, -e.sigma, powers, bounds, count);
@@ -81,7 +82,8 @@ bool bisectAhead(const Economy& e, const Agents& a, std::size_t begin, std::size
         }
         n = 2 * n + 1 - s.down;
       }
-      sincePoll += count;
+      sincePoll += count + scanned / kScanPerPower;
+      scanned %= kScanPerPower;
       if (sincePoll >= kPollEvery) {
         sincePoll = 0;
         if (stop.requested()) return false;

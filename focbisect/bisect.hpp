@@ -201,6 +201,10 @@ constexpr int kWalkUpTo = 2;
 // After this many powers on one thread the stop flag is asked again (well
 // under 0.1 ms of work).
 constexpr std::size_t kPollEvery = 4096;
+// Grid points the scan of an unordered grid passes for the cost of one power
+// toward the next poll: a scan of 10^7 points is some 5 ms, longer than a
+// whole lane round of powers, and is counted as well.
+constexpr std::size_t kScanPerPower = 16;
 
 // Agents [begin, end): consumption and imbalance into `out`, exactly as one
 // agent at a time would give them (see tests/focbisect/reference.hpp):
@@ -226,7 +230,7 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
   double* const bound = q + S * W;
   // Which bound a step's interval becomes, by the same index as end.
   int* const becomes[2] = {L.highest, L.lowest};
-  std::size_t next = begin, sincePoll = 0;
+  std::size_t next = begin, sincePoll = 0, scanned = 0;
 
   // Puts the next agent that needs a bisection into lane k; held agents are done on the way.
   auto load = [&](int k) {
@@ -281,6 +285,7 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
         }
       } else {
         l = bracketBelow(x, grid, m);
+        scanned += static_cast<std::size_t>(l);
       }
       L.l[k] = l;
     }
@@ -315,7 +320,8 @@ bool bisectAgents(const Economy& e, const Agents& a, std::size_t begin, std::siz
       if (out.resid) out.resid[L.agent[k]] = (1 - done) * L.gap[k];
       if (!load(k) && k != --active) L.move(active, k);
     }
-    sincePoll += static_cast<std::size_t>(A) * (ns + 1);
+    sincePoll += static_cast<std::size_t>(A) * (ns + 1) + scanned / kScanPerPower;
+    scanned %= kScanPerPower;
     if (sincePoll >= kPollEvery) {
       sincePoll = 0;
       if (stop.requested()) return false;
