@@ -28,11 +28,24 @@
 #include "mex.h"
 
 #if defined(HAVE_OCTAVE)
-#include <quit.h>  // octave_signal_caught: set by Octave's handler when Ctrl-C arrives
+#include <quit.h>     // octave_signal_caught: set by Octave's handler when Ctrl-C arrives
+#include <version.h>  // OCTAVE_MAJOR_VERSION
 #elif defined(RINGTOOLS_MATLAB_INTERRUPT)
 extern "C" bool utIsInterruptPending(void);  // MATLAB's libut
 #elif defined(RINGTOOLS_STANDIN)
 extern "C" bool standinInterruptPending(void);  // the stand-in's test switch
+#endif
+
+// Results are made without a zero fill: the host's fill of a 1.6 GB result
+// takes a second before the plug-in can look for Ctrl-C, and every plug-in
+// writes every element of a result it returns (a call that stops early
+// destroys its results). MATLAB has mxCreateUninitNumericMatrix since R2015a,
+// Octave since 4.4; an older Octave fills.
+#if defined(HAVE_OCTAVE) && defined(OCTAVE_MAJOR_VERSION) && \
+    (OCTAVE_MAJOR_VERSION < 4 || (OCTAVE_MAJOR_VERSION == 4 && OCTAVE_MINOR_VERSION < 4))
+#define RINGTOOLS_RESULTS_FILLED 1
+#else
+#define RINGTOOLS_RESULTS_FILLED 0
 #endif
 
 namespace host {
@@ -195,14 +208,20 @@ class Mex {
   bool wants(int slot) const { return slot < std::max(nlhs_, 1) && slot < kMaxResults; }
 
   // Creates result `slot` as an m-by-n real double matrix and returns its
-  // data, or returns nullptr when that result was not asked for. A result
-  // the host cannot represent ends the call with "plugin:outOfMemory" before
-  // anything is allocated. (When the host's own allocation fails, MATLAB and
-  // Octave end the call with their own error; they never return null.)
+  // data, or returns nullptr when that result was not asked for. Its
+  // elements are not initialised: the plug-in writes every one of them
+  // before the call succeeds. A result the host cannot represent ends the
+  // call with "plugin:outOfMemory" before anything is allocated. (When the
+  // host's own allocation fails, MATLAB and Octave end the call with their
+  // own error; they never return null.)
   double* result(int slot, std::size_t m, std::size_t n) {
     if (!wants(slot)) return nullptr;
     if (!representable(m, n)) throw TooLarge{m, n};
+#if RINGTOOLS_RESULTS_FILLED
     mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxREAL);
+#else
+    mxArray* a = mxCreateUninitNumericMatrix(static_cast<mwSize>(m), static_cast<mwSize>(n), mxDOUBLE_CLASS, mxREAL);
+#endif
     plhs_[slot] = a;
     created_[slot] = true;
     return mxGetPr(a);

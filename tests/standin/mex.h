@@ -67,6 +67,8 @@ bool mxIsEmpty(const mxArray* a);
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c);
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c);
+// Its bytes are 0xA5 (as a double, about -1.5e-106): whatever a gateway leaves unwritten shows.
+mxArray* mxCreateUninitNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c);
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity c);
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c);

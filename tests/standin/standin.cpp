@@ -203,6 +203,12 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c) {
   return make(cls, {m, n}, c == mxCOMPLEX, m * n);
 }
+mxArray* mxCreateUninitNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c) {
+  mxArray* a = make(cls, {m, n}, c == mxCOMPLEX, m * n);
+  std::memset(a->data, 0xA5, a->bytes);
+  if (a->imag != nullptr) std::memset(a->imag, 0xA5, a->bytes);
+  return a;
+}
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity c) {
   std::vector<mwSize> d(dims, dims + ndim);
   while (d.size() < 2) d.push_back(1);
