@@ -9,6 +9,7 @@
 #ifndef RINGTOOLS_COMMON_CONTRACT_HPP
 #define RINGTOOLS_COMMON_CONTRACT_HPP
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -138,6 +139,17 @@ class Vocabulary {
   virtual bool scalarsExact() const = 0;
 };
 
+// The longest prefix of text[0..bytes) that does not end inside a UTF-8
+// character: `bytes` moved back to the start of a character cut short.
+inline std::size_t utf8Boundary(const char* text, std::size_t bytes) {
+  std::size_t start = bytes;
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start == 0) return bytes;  // no lead byte: not UTF-8, left as it is
+  const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return bytes - (start - 1) >= length ? bytes : start - 1;
+}
+
 // A refusal with a printf-style message.
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))
@@ -147,9 +159,12 @@ refuse(Reason reason, const char* format, ...) {
   char text[1024];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
+  const int wanted = std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  return Refusal{reason, text};
+  std::size_t kept = wanted < 0 ? 0 : std::min(static_cast<std::size_t>(wanted), sizeof text - 1);
+  // A message cut at the buffer's end loses the rest of a UTF-8 character too.
+  if (wanted >= 0 && static_cast<std::size_t>(wanted) >= sizeof text) kept = utf8Boundary(text, kept);
+  return Refusal{reason, std::string(text, kept)};
 }
 
 // The refusal of a call that the user interrupted.

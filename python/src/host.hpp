@@ -583,6 +583,16 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
   v.data = out;
 }
 
+// repr(o) for a message, cut after `most` characters (code points, never
+// inside one) and then marked with an ellipsis.
+inline std::string shortRepr(py::handle o, Py_ssize_t most = 60) {
+  const py::str r = py::repr(o);
+  if (PyUnicode_GetLength(r.ptr()) <= most) return r.cast<std::string>();
+  const py::str head = py::reinterpret_steal<py::str>(PyUnicode_Substring(r.ptr(), 0, most));
+  if (!head) throw py::error_already_set();
+  return head.cast<std::string>() + "\u2026";
+}
+
 // `threads` as a count for the drivers: an integer >= 0 (0: one per core),
 // not a bool; more than the cores is taken as one per core.
 inline unsigned threadCount(py::handle threads, const char* plugin) {
@@ -603,14 +613,14 @@ inline unsigned threadCount(py::handle threads, const char* plugin) {
     }
   }
   if (boolean || !index) {
-    const std::string shown = py::repr(threads).cast<std::string>().substr(0, 60);
+    const std::string shown = shortRepr(threads);
     raise(plugin, contract::refuse(contract::Reason::Class,
                                    "threads must be an integer >= 0 (0: one thread per core); got %s %s.",
                                    Py_TYPE(o)->tp_name, shown.c_str()));
   }
   wanted = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
   if (overflow < 0 || (overflow == 0 && wanted < 0)) {
-    const std::string shown = py::repr(index).cast<std::string>().substr(0, 60);
+    const std::string shown = shortRepr(index);
     raise(plugin, contract::refuse(contract::Reason::Value,
                                    "threads must be an integer >= 0 (0: one thread per core); got %s.", shown.c_str()));
   }

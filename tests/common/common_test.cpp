@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "common/growing.hpp"
 #include "common/interrupt.hpp"
 #include "common/ordered.hpp"
+#include "common/polled.hpp"
 #include "common/workers.hpp"
 
 // The sanitizers' allocators end the process at a request beyond their limit
@@ -63,8 +65,30 @@ TEST(ContractMessages, NumbersArticlesAndPlurals) {
   EXPECT_EQ(contract::elements(3), "3 elements");
 }
 
+// A message longer than the buffer is cut before a character that would not
+// fit whole: the text stays UTF-8, whichever byte of a character the end falls on.
+TEST(ContractMessages, ACutMessageEndsOnAWholeCharacter) {
+  for (const char* ch : {"\xc3\xa9", "\xe2\x80\xa6", "\xf0\x9f\x98\x80"}) {
+    const std::size_t width = std::strlen(ch);
+    for (std::size_t pad = 0; pad < width; ++pad) {
+      std::string text(pad, 'x');
+      while (text.size() < 1100) text += ch;
+      const std::string cut = contract::refuse(contract::Reason::Value, "%s", text.c_str()).message;
+      SCOPED_TRACE(std::to_string(width) + "-byte characters after " + std::to_string(pad) + " bytes");
+      EXPECT_GT(cut.size(), 1023 - width);
+      EXPECT_LE(cut.size(), 1023u);
+      EXPECT_EQ(text.compare(0, cut.size(), cut), 0);
+      EXPECT_EQ((cut.size() - pad) % width, 0u);  // whole characters after the padding
+    }
+  }
+  // A message that fits is kept whole, bytes that are not UTF-8 included.
+  EXPECT_EQ(contract::refuse(contract::Reason::Value, "%s", "a\xa9\xc3").message, "a\xa9\xc3");
+}
+
 int g_polls = 0;
 bool pollAndSayYesOnTheThird() { return ++g_polls >= 3; }
+long g_stopFrom = 0;
+bool stopFromPoll() { return ++g_polls >= g_stopFrom && g_stopFrom > 0; }
 bool g_pending = false;
 bool probe() {
   ++g_polls;
@@ -169,6 +193,46 @@ TEST(DiscountVector, LongVectorsAreBuiltBetweenPolls) {
 }
 
 // The halving searches give what a scan gives, on grids with repeated points.
+// Long fills and copies ask before each piece: a Ctrl-C at any of those
+// polls ends them (false), and without one every element is written.
+TEST(PolledArrays, AskBeforeEachPieceAndStopAtAny) {
+  const std::size_t piece = common::kPollPiece;
+  std::vector<int> source(3 * piece + 5);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<int>(i % 1000);
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, piece, piece + 1, source.size()}) {
+    const long pieces = static_cast<long>((n + piece - 1) / piece);
+    // The stop says yes from poll `at` on (0: never).
+    for (long at = 0; at <= pieces; ++at) {
+      SCOPED_TRACE(std::to_string(n) + " elements, Ctrl-C at poll " + std::to_string(at));
+      const auto stopAt = [&](auto run) {
+        g_polls = 0;
+        g_stopFrom = at;
+        common::Stop stop(stopFromPoll);
+        const bool done = run(&stop);
+        EXPECT_EQ(done, at == 0);
+        EXPECT_EQ(g_polls, at == 0 ? pieces : at);
+      };
+      std::vector<int> v(7, 3), raw(n, -1);
+      stopAt([&](common::Stop* stop) { return common::resizePolled(v, n, 9, stop); });
+      if (at == 0) {
+        EXPECT_EQ(v, std::vector<int>(n, 9));
+      }
+      stopAt([&](common::Stop* stop) { return common::assignPolled(v, source.data(), n, stop); });
+      if (at == 0) {
+        EXPECT_EQ(v, std::vector<int>(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n)));
+      }
+      stopAt([&](common::Stop* stop) { return common::fillPolled(raw.data(), n, 4, stop); });
+      if (at == 0) {
+        EXPECT_EQ(raw, std::vector<int>(n, 4));
+      }
+      stopAt([&](common::Stop* stop) { return common::copyPolled(source.data(), n, raw.data(), stop); });
+      if (at == 0) {
+        EXPECT_EQ(raw, std::vector<int>(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n)));
+      }
+    }
+  }
+}
+
 TEST(OrderedSearch, HalvingEqualsTheScan) {
   const std::vector<double> v = {-1, 0, 0, 0.5, 2, 2, 2, 7};
   const int n = static_cast<int>(v.size());

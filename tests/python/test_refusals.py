@@ -52,6 +52,9 @@ CASES = {
     "ringpath: threads a NumPy bool": lambda: path(threads=np.bool_(True)),
     "ringpath: threads -1": lambda: path(threads=-1),
     "ringpath: threads 1.5": lambda: path(threads=1.5),
+    "ringpath: threads a str of 40 accented letters": lambda: path(threads="é" * 40),
+    "ringpath: threads a str of 70 accented letters": lambda: path(threads="é" * 70),
+    "ringpath: threads -10**70": lambda: path(threads=-(10**70)),
     # ringsmooth
     "ringsmooth: R = 1": lambda: smooth(R=1),
     "ringsmooth: R inf": lambda: smooth(R=np.inf),
