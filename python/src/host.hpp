@@ -632,7 +632,9 @@ inline unsigned threadCount(py::handle threads, const char* plugin) {
 // ---------------------------------------------------------------------------
 // Running a driver and making results.
 
-// The thread Python delivers signals on (PyErr_CheckSignals runs handlers there only).
+// The thread Python delivers signals on (PyErr_CheckSignals runs handlers
+// there only): set at import, and again in the child of every fork, whose
+// one thread is the one that forked.
 inline unsigned long& mainThread() {
   static unsigned long id = 0;
   return id;

@@ -288,6 +288,11 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled core of ringtools; call the functions of the ringtools package instead.";
   pyhost::mainThread() = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  // A process forked from another thread (a pool's handler thread, a
+  // library that forks) has that thread as its main one, where Python
+  // delivers its signals from then on.
+  py::module_::import("os").attr("register_at_fork")(
+      py::arg("after_in_child") = py::cpp_function([] { pyhost::mainThread() = PyThread_get_thread_ident(); }));
   pyhost::registerClasses();
   m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"), py::arg("threads"));
   m.def("ringsmooth", &ringsmoothCall, py::arg("Y"), py::arg("R"), py::arg("threads"));

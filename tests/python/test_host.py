@@ -2,9 +2,12 @@
 GIL released while a driver runs, Ctrl-C, and the examples in the docstrings."""
 import _thread
 import doctest
+import os
 import pickle
+import signal
 import threading
 import time
+import warnings
 
 import numpy as np
 import pytest
@@ -192,3 +195,52 @@ def test_zero_dimensional_and_python_numbers():
     for shaped in (swapped, unaligned, x.astype(np.float16), x.astype(">i4")):
         assert_same_bits(ringtools.gridbracket(shaped, [0, 1, 2])[1],
                          ringtools.gridbracket(shaped.astype(np.float64), [0, 1, 2])[1], str(shaped.dtype))
+
+
+def test_a_process_forked_from_another_thread_hears_ctrl_c():
+    """A child forked from a thread other than the main one (a pool's handler thread, a library that forks) has
+    that thread as its main one: SIGINT during a long call there ends the call, not only the call's return."""
+    Y = long_profiles(3000)  # some 9 s on one core
+    ready_r, ready_w = os.pipe()
+    children = []
+
+    def fork():
+        pid = os.fork()
+        if pid == 0:  # the child: only this thread
+            code = 3
+            try:
+                os.write(ready_w, b"x")
+                try:
+                    ringtools.ringpath(Y, 1.03, 0.95, 1.5, threads=1)
+                    code = 2  # ran to its end
+                except KeyboardInterrupt as interrupted:
+                    code = 0 if interrupted.__notes__ == ["Interrupted (Ctrl-C); no result was assigned."] else 1
+            finally:
+                os._exit(code)
+        children.append(pid)
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)  # Python 3.12 warns of fork in a process with threads
+        forker = threading.Thread(target=fork)
+        forker.start()
+        forker.join()
+    pid, done, status = children[0], 0, 0
+    try:
+        assert os.read(ready_r, 1) == b"x"
+        time.sleep(0.5)  # into the call
+        os.kill(pid, signal.SIGINT)
+        sent = time.monotonic()
+        while time.monotonic() - sent < 20:
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                break
+            time.sleep(0.02)
+        back = time.monotonic() - sent
+    finally:
+        os.close(ready_r)
+        os.close(ready_w)
+        if not done:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+    assert os.waitstatus_to_exitcode(status) == 0, "the child's call was not ended by Ctrl-C"
+    assert back < 1.5, f"the child came back {back:.2f} s after SIGINT"
