@@ -21,8 +21,9 @@ fi
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 raw="$build/profiles"
-rm -rf "$raw"
-mkdir -p "$raw"
+# shellcheck source=tools/owned.sh
+. "$root/tools/owned.sh"
+owned_folder "$raw" coverage  # emptied only if this script made it
 export LLVM_PROFILE_FILE="$raw/%p-%m.profraw"
 echo "== C++ suite" >&2
 (cd "$build" && ctest -j "$(nproc)" >"$build/ctest.log" 2>&1) || {

@@ -13,8 +13,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${BUILD_DIR:-$root/build}/docs"
 python=/usr/bin/python3
 
+# shellcheck source=tools/owned.sh
+. "$root/tools/owned.sh"
 src="$out/src"
-rm -rf "$src" "$out/html" "$out/doctrees"
+owned_folder "$out" docs  # emptied only if this script made it (a marker file in it)
 mkdir -p "$src"
 cp -r "$root/docs/site/." "$src/"
 cp "$root/README.md" "$src/"

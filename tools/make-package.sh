@@ -2,12 +2,23 @@
 # Assembles the Octave package folder and its tarball:
 #   build/package/ringtools-<version>.tar.gz   (pkg install that file)
 #   usage: tools/make-package.sh [out-dir]
+# It writes out-dir/ringtools (the package folder) and the tarball beside it,
+# nothing else. A package folder it made before (it holds a marker file) is
+# made again; any other out-dir/ringtools (a checkout named ringtools, say)
+# or a tarball of that name that it did not make ends the script untouched.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=tools/owned.sh
+. "$root/tools/owned.sh"
 out="${1:-$root/build/package}"
 version="$(sed -n 's/^Version: //p' "$root/package/DESCRIPTION")"
 dir="$out/ringtools"
-rm -rf "$dir"
+tarball="$out/ringtools-$version.tar.gz"
+if [ -e "$tarball" ] && [ ! -f "$dir/.made-by-make-package" ]; then
+  echo "make-package: $tarball exists and was not made by make-package; choose another folder or remove it yourself" >&2
+  exit 1
+fi
+owned_folder "$dir" make-package
 mkdir -p "$dir/inst" "$dir/src/host"
 cp "$root"/package/{DESCRIPTION,INDEX,COPYING,NEWS,CITATION,post_install.m} "$dir/"
 cp "$root/package/src/Makefile" "$root/plugins.mk" "$dir/src/"
@@ -29,5 +40,5 @@ cp "$root"/examples/*.m "$dir/doc/examples/"
 # The package is built by pkg install, so its Contents leaves out build_toolbox
 # (the "Setting up" section), which is for the toolbox folder only.
 sed '/^% Setting up/,$d' "$root/toolbox/Contents.m" | sed -e :a -e '/^%\s*$/{$d;N;ba' -e '}' > "$dir/inst/Contents.m"
-(cd "$out" && tar czf "ringtools-$version.tar.gz" ringtools)
-echo "$out/ringtools-$version.tar.gz"
+(cd "$out" && tar czf "ringtools-$version.tar.gz" --exclude=ringtools/.made-by-make-package ringtools)
+echo "$tarball"

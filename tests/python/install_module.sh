@@ -10,7 +10,9 @@ src=$1
 dest=$2
 python=${3:-/usr/bin/python3}
 
-rm -rf "$dest"
+# shellcheck source=tools/owned.sh
+. "$src/tools/owned.sh"
+owned_folder "$dest" install_module  # emptied only if this script made it
 mkdir -p "$dest/src"
 for part in pyproject.toml setup.py README.md LICENSE plugins.mk python common \
             $(sed -n 's/^PLUGINS *:= *//p' "$src/plugins.mk"); do
