@@ -316,4 +316,70 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, AllocationFailures, ::testing::ValuesIn(kCases), caseName);
 
+// Results are created without a fill (the stand-in's bytes are 0xA5), so a
+// gateway must write every element of every result it returns: the cases
+// above and the edges where a kernel takes a path of its own.
+std::vector<Array> ringpathOnePeriod() {
+  std::vector<Array> in;
+  in.push_back(standin::doubles(1, 3, {2, 0, -1}));
+  in.push_back(standin::scalar(1.05));
+  in.push_back(standin::scalar(0.9));
+  in.push_back(standin::scalar(2));
+  return in;
+}
+std::vector<Array> ringsmoothOnePeriod() {
+  std::vector<Array> in;
+  in.push_back(standin::doubles(1, 2, {2, std::nan("")}));
+  in.push_back(standin::scalar(1.05));
+  return in;
+}
+std::vector<Array> focbisectAllHeld() {
+  std::vector<Array> in = focbisectAgents(40, 5);
+  in[2] = standin::logicals(1, 40, std::vector<bool>(40, true));
+  return in;
+}
+std::vector<Array> focbisectOneAgent() { return focbisectAgents(1, 5); }
+std::vector<Array> gridbracketOffTheGrid() {
+  const double inf = HUGE_VAL;
+  std::vector<Array> in;
+  in.push_back(standin::row({-inf, -1, 0, 0.5, 1.5, 9, inf, std::nan("")}));
+  in.push_back(standin::row({0, 0.5, 1, 1.5}));
+  return in;
+}
+const Case kEdges[] = {
+    {"ringpath, profiles of one period", "ringpath", mexFunction_ringpath, mexFunction_ringpath_threads, 3,
+     ringpathOnePeriod},
+    {"ringsmooth, profiles of one period, one NaN", "ringsmooth", mexFunction_ringsmooth,
+     mexFunction_ringsmooth_threads, 3, ringsmoothOnePeriod},
+    {"focbisect, every agent held", "focbisect", mexFunction_focbisect, mexFunction_focbisect_threads, 2,
+     focbisectAllHeld},
+    {"focbisect, one agent", "focbisect", mexFunction_focbisect, mexFunction_focbisect_threads, 2, focbisectOneAgent},
+    {"gridbracket, queries off the grid, infinite and NaN", "gridbracket", mexFunction_gridbracket,
+     mexFunction_gridbracket_threads, 2, gridbracketOffTheGrid},
+};
+
+TEST(UnfilledResults, EveryElementOfEveryResultIsWritten) {
+  std::vector<const Case*> all;
+  for (const Case& c : kCases) all.push_back(&c);
+  for (const Case& c : kEdges) all.push_back(&c);
+  for (const Case* c : all) {
+    const std::vector<Array> inputs = c->inputs();
+    std::vector<const mxArray*> in;
+    for (const Array& a : inputs) in.push_back(a.get());
+    for (standin::MexGateway gateway : {c->serial, c->threaded}) {
+      SCOPED_TRACE(std::string(c->name) + (gateway == c->serial ? ", serial" : ", threaded"));
+      const standin::Outcome out = standin::call(gateway, c->nlhs, in);
+      ASSERT_FALSE(out.failed) << out.id << ": " << out.message;
+      for (int slot = 0; slot < c->nlhs; ++slot) {
+        const std::vector<double> v = standin::values(out.result(slot));
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          std::uint64_t bits;
+          std::memcpy(&bits, &v[i], sizeof bits);
+          ASSERT_NE(bits, 0xA5A5A5A5A5A5A5A5ull) << "result " << slot + 1 << " element " << i + 1 << " never written";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
