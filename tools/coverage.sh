@@ -32,11 +32,7 @@ echo "== C++ suite" >&2
 }
 for target in fuzz_gateways fuzz_differential; do
   echo "== $target for ${seconds}s" >&2
-  corpus="$build/corpus/$target"
-  mkdir -p "$corpus"
-  cp "$root/tests/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
-  "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=60 -rss_limit_mb=4096 \
-    -artifact_prefix="$build/$target-" "$corpus" >"$build/$target.log" 2>&1 || echo "$target stopped early (log: $build/$target.log)" >&2
+  FUZZ_CORPUS="$build/corpus/$target" FUZZ_LENIENT=1 bash "$root/tools/fuzz-run.sh" "$build" "$target" "$seconds" >&2
 done
 
 "$profdata" merge -sparse -o "$build/coverage.profdata" "$raw"/*.profraw

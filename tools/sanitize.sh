@@ -36,38 +36,12 @@ if [ -z "${FUZZ_ONLY:-}" ]; then
   RINGTOOLS_MUTATION_SECONDS="${MUTATION_SECONDS:-6}" "$build/tests/reliability/mutation_tests" | grep -E "calls in|PASSED|FAILED"
 fi
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 status=0
-fuzz() {  # target seconds
-  local target="$1" time="$2"
-  local corpus="$build/corpus/$target"
-  [ "${FUZZ_KEEP:-0}" = 1 ] || corpus="$work/$target"
-  mkdir -p "$corpus"
-  cp "$root/tests/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
-  echo "== $target for ${time}s on $jobs process(es)"
-  local log="$build/$target.log"
-  rm -f "$build/$target".*.log "$log"
-  local args=(-max_total_time="$time" -print_final_stats=1 -max_len=4096 -timeout=20 -rss_limit_mb=4096)
-  if [ "$jobs" -gt 1 ]; then
-    # -jobs runs one fuzzing process per job until its time is up; each writes fuzz-<n>.log.
-    (cd "$build" && "$build/tests/fuzz/$target" "${args[@]}" -jobs="$jobs" -workers="$jobs" \
-      -artifact_prefix="$build/$target-" "$corpus" >"$log" 2>&1) || true
-    cat "$build"/fuzz-*.log >>"$log" 2>/dev/null || true
-    rm -f "$build"/fuzz-*.log
-  else
-    "$build/tests/fuzz/$target" "${args[@]}" -artifact_prefix="$build/$target-" "$corpus" >"$log" 2>&1 || true
-  fi
-  if grep -q -E "ERROR: libFuzzer|ERROR: AddressSanitizer|runtime error|\*\*\* |SUMMARY: " "$log"; then
-    grep -E -A 30 "\*\*\* |ERROR:|runtime error" "$log" | head -n 60
-    echo "$target found a failure (log: $log)"
-    status=1
-    return
-  fi
-  local runs
-  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s += $NF} END {print s}')"
-  echo "$target: ${runs:-?} inputs in ${time}s, each called in the serial and the threaded build; no failure"
-  grep -h "^ringpath rings over" "$log" | head -n 1 || true
+fuzz() {  # target seconds: each input is called in the serial and the threaded build
+  local keep=()
+  [ "${FUZZ_KEEP:-0}" = 1 ] && keep=(FUZZ_CORPUS="$build/corpus/$1")
+  echo "== $1 for ${2}s on $jobs process(es)"
+  env "${keep[@]}" FUZZ_JOBS="$jobs" FUZZ_TIMEOUT=20 bash "$root/tools/fuzz-run.sh" "$build" "$1" "$2" || status=1
 }
 # libFuzzer reads -max_total_time=0 as "no limit": give each target a second at least.
 gateway_seconds=$((seconds * 2 / 3 > 0 ? seconds * 2 / 3 : 1))

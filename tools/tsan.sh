@@ -25,15 +25,4 @@ echo "== C++ suite under ThreadSanitizer (RINGTOOLS_THREADS=$threaded)"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" | tail -n 3)
 
 echo "== gateway fuzz target under ThreadSanitizer for ${seconds}s"
-corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
-cp "$root"/tests/fuzz/corpus/fuzz_gateways/* "$corpus"/ 2>/dev/null || true
-log="$build/fuzz_gateways.log"
-if ! "$build/tests/fuzz/fuzz_gateways" -max_total_time="$seconds" -print_final_stats=1 -max_len=4096 -timeout=60 \
-  -rss_limit_mb=4096 -artifact_prefix="$build/" "$corpus" >"$log" 2>&1 || grep -q "ThreadSanitizer" "$log"; then
-  grep -A 40 -E "ThreadSanitizer|\*\*\* " "$log" | head -n 60
-  echo "ThreadSanitizer or the fuzz target found a failure (log: $log)"
-  exit 1
-fi
-runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
-echo "fuzz_gateways under ThreadSanitizer: ${runs} inputs in ${seconds}s, no report"
+bash "$root/tools/fuzz-run.sh" "$build" fuzz_gateways "$seconds"
