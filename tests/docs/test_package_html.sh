@@ -7,19 +7,10 @@
 # index that links to them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/tmp" "$work/prefix"
-tarball="$(bash "$root/tools/make-package.sh" "$work/out" | tail -n 1)"
+# shellcheck source=tests/package/packaged_octave.sh
+. "$root/tests/package/packaged_octave.sh"
 out="${1:-$work/html}"
-cd "$work"
-HOME="$work/home" TMPDIR="$work/tmp" octave-cli --no-gui --no-history --norc --quiet --eval "
-  prefix = '$work/prefix';
-  pkg('prefix', prefix, prefix);
-  pkg('local_list', '$work/local_packages');
-  pkg('global_list', '$work/global_packages');
-  pkg('install', '-local', '$tarball');
-  pkg('load', 'ringtools');
+packaged_octave "
   addpath('$root/tools');
   pages = package_html('ringtools', '$out');
   names = {'ringpath', 'ringsmooth', 'focbisect', 'gridbracket'};

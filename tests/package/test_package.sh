@@ -8,10 +8,8 @@
 # (tests/package/test_package_isolation.sh shows it).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/tmp" "$work/prefix"
-tarball="$(bash "$root/tools/make-package.sh" "$work/out" | tail -n 1)"
+# shellcheck source=tests/package/packaged_octave.sh
+. "$root/tests/package/packaged_octave.sh"
 # RINGTOOLS_THREADS=1 in pkg install's environment builds the threaded variant.
 make -n -C "$work/out/ringtools/src" RINGTOOLS_THREADS=1 > "$work/threaded.txt"
 make -n -C "$work/out/ringtools/src" > "$work/plain.txt"
@@ -20,14 +18,7 @@ grep -q -- '-DRINGTOOLS_THREADS=1 -pthread' "$work/threaded.txt" \
 if grep -q -- '-DRINGTOOLS_THREADS' "$work/plain.txt"; then
   echo "FAIL: the package Makefile builds threads by default"; exit 1
 fi
-cd "$work"
-HOME="$work/home" TMPDIR="$work/tmp" octave-cli --no-gui --no-history --norc --quiet --eval "
-  prefix = '$work/prefix';
-  pkg('prefix', prefix, prefix);
-  pkg('local_list', '$work/local_packages');
-  pkg('global_list', '$work/global_packages');
-  pkg('install', '-local', '$tarball');
-  pkg('load', 'ringtools');
+packaged_octave "
   addpath('$root/tests/package');
   check_installed_package('$work/prefix');
 "
