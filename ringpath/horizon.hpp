@@ -66,7 +66,7 @@ inline int longestAccepted(const Economy& e, const double* X, const int* L, int 
   for (int i = from, untilRecompute = 0; running != 0; ++i, --untilRecompute) {
     if (untilRecompute == 0) {  // i % 50 == 0
       for (int l = 0; l < count && i > from; ++l) {
-        if (running >> l & 1u && isSpoiled(a[l])) {
+        if (running >> l & 1u && isSpoiled(a[l], e.R)) {
           accepted = l;
           spoiledAt[l] = i;
           running &= (1u << l) - 1;  // as at the end of its horizon
@@ -230,6 +230,13 @@ inline int sameFrom(const Economy& e, SegmentTotals& totals, int ref, int fail) 
   return from;
 }
 
+// Whether every income X[0..n-1] is finite.
+inline bool finiteIncome(int n, const double* X) {
+  for (int i = 0; i < n; ++i)
+    if (!(std::fabs(X[i]) < HUGE_VAL)) return false;
+  return true;
+}
+
 // Whether every income X[0..n-1] is finite and >= 0: income values are then
 // finite or +Inf, >= 0, and non-decreasing in the horizon (horizonsFail).
 inline bool plainIncome(int n, const double* X) {
@@ -258,7 +265,7 @@ inline bool plainIncome(int n, const double* X) {
 // fall) - in exact arithmetic. The computed plans, the upper one and each of
 // the range, differ from their exact values by rounding: within a block
 // consumption is fixed, so an error made at step k grows by R per step, and
-// step k's own errors are at most (k + 7) u M with u = 2^-53 and M a bound of
+// step k's own errors are at most (k + 7) u M + kTiny with u = 2^-53 and M a bound of
 // the step's magnitudes (R|A|, the income, consumption, which is below
 // chi = fl(F[lo - r] * fl(fl(R * top) + row_r[min(hi - r, 700)])) grown by G:
 // rounding to nearest is monotone). `err` bounds that growth for either
@@ -308,7 +315,7 @@ class RangeBound {
     if (!(base < HUGE_VAL)) return Step::notShown;  // a bound no longer finite
     const double kk = (k_ + 7) * 1.25 * u;
     up_ = e_.R * up_ + y - cup_;
-    err_ = ((e_.R + kk * 2.5 * e_.R) * err_ + kk * base) * (1.0 + 0x1p-50);
+    err_ = ((e_.R + kk * 2.5 * e_.R) * err_ + kk * base) * (1.0 + 0x1p-50) + kTiny;
     top_ = up_ + 2.5 * err_;  // >= up + 2 err despite the rounding: err >= 8 u |up|
     ++i_;
     ++k_;
@@ -382,6 +389,45 @@ inline Alongside horizonsFailAlongside(const Economy& e, const double* X, int lo
   return r;
 }
 
+// Candidates that fail within the first block of periods, known from one
+// that failed there before.
+//
+// Up to the first recomputation (period 50) a plan of horizon L from the
+// segment's start and assets a0 depends on L only through the consumption
+// it starts with, c0 = F[L] * (R*a0 + P[min(L, 700)]): then c[i] = c[i-1] *
+// G and a[i+1] = (R*a[i] + y) - c[i]. Rounding to nearest is monotone, so
+// with R > 0 and G > 0 each c[i] is non-decreasing in c0 and each a[i+1]
+// non-increasing: a plan that starts consuming c0' >= c0 has assets no
+// higher than those of the plan of c0 at every period up to 50. So when the
+// plan of c0 failed at period f <= 50 (a[f] < 0), every candidate L' > f
+// (its test covers a[f]) that starts with c0' >= c0 fails by period f too.
+// NaN, which no order holds, cannot arise on the way: it needs Inf - Inf,
+// and with finite income and R, G finite and > 0 the failed plan's own
+// values up to a[f] would then have been spoiled (NaN or +Inf, never below
+// 0 again). The cut keeps the smallest c0 seen failing in the first block.
+// On noisy income most candidates that pass their first period fail in the
+// next few: only those starting below every such c0 so far are run.
+class FirstBlock {
+ public:
+  FirstBlock(const Economy& e, bool finiteIncome)
+      : on_(finiteIncome && e.R > 0 && e.R < HUGE_VAL && e.G > 0 && e.G < HUGE_VAL) {}
+  // Whether the candidate of horizon L that starts consuming c must fail.
+  RINGTOOLS_ALWAYS_INLINE bool fails(double c, int L) const { return c >= cStar_ && L > fStar_; }
+  // The plan that started consuming c failed at period f (a[f] < 0).
+  void failed(double c, int f) {
+    if (!on_ || f > kRecomputeEvery) return;
+    if (c < cStar_ || (c == cStar_ && f < fStar_)) {
+      cStar_ = c;
+      fStar_ = f;
+    }
+  }
+
+ private:
+  bool on_;
+  double cStar_ = HUGE_VAL;
+  int fStar_ = 0x7fffffff;  // with cStar_ = +Inf: nothing fails yet
+};
+
 // Ranges of candidates tried at once by horizonsFail: the first size, the
 // smallest worth a try, and how many periods past the last failure seen the
 // bounds are carried.
@@ -410,7 +456,7 @@ struct Horizon {
 // (0: all), beyond which a plan may be accepted without running it
 // (acceptsKeeping).
 inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentTotals& totals, double* A, double* C,
-                              bool plain = false, int hint = 0, int kept = 0) {
+                              bool plain = false, int hint = 0, int kept = 0, bool finite = false) {
   const int n = e.n;
   Horizon h;
   // A one-period plan never fails, so the search ends with a length >= 1.
@@ -443,6 +489,9 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
   // tries cost little).
   int range = kRangeFirst, wait = 0, misses = 0;
   bool missed = false;
+  // First-block failures: a candidate that starts consuming cStar or more
+  // fails by period fStar (FirstBlock).
+  FirstBlock block(e, finite);
   // Horizons whose income value is infinite fail at once (firstInfinite).
   int next = std::min(n, firstInfinite(e, totals, grown, d) - 1);
   // The horizon expected is planned alongside the bound of those above it:
@@ -461,14 +510,28 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
     int L[kLanes], count = 0;
     while (next >= 1 && count < batch) {
       // Most candidates fail their first period: passed over in a tight loop.
-      while (next > kTermCap && firstPeriodFails(e, d, wCap, next))
-        next = next > kTermCap + 1 && capSkippable && e.fallingBeyondCap() ? kTermCap + 1 : next - 1;  // 700 next
+      for (;;) {
+        while (next > kTermCap && firstPeriodFails(e, d, wCap, next))
+          next = next > kTermCap + 1 && capSkippable && e.fallingBeyondCap() ? kTermCap + 1 : next - 1;  // 700 next
+        if (next > kTermCap && block.fails(e.F[next] * wCap, next)) {
+          --next;
+          continue;
+        }
+        break;
+      }
       if (next <= kTermCap) {
         const double* first = totals.upto(0, next);  // the income values of every horizon from `next` down
-        if (e.F.complete()) {                        // (the same test, without looking for factors not yet read)
-          while (next > 1 && d - e.F.read(next) * (grown + first[next]) < 0) --next;
-        } else {
-          while (next > 1 && d - e.F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
+        for (;;) {
+          if (e.F.complete()) {  // (the same test, without looking for factors not yet read)
+            while (next > 1 && d - e.F.read(next) * (grown + first[next]) < 0) --next;
+          } else {
+            while (next > 1 && d - e.F[next] * (grown + first[next]) < 0) --next;  // firstPeriodFails
+          }
+          if (next > 1 && block.fails(e.F[next] * (grown + first[next]), next)) {
+            --next;
+            continue;
+          }
+          break;
         }
       }
       --wait;
@@ -519,6 +582,7 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
         h.stored = planned || from == 0;  // (a plan begun at a shared period lacks its first periods)
         h.spoiled = 0;
       } else {
+        if (from == 0 && !planned) block.failed(C[0], fail);
         refLength = L[0];
         refFail = fail;
         refClear = clearFailure(A[fail], C[fail - 1], X[(b + fail - 1) % n]);
@@ -542,6 +606,9 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
       if (l < count) {
         h.length = L[l];  // (h.spoiled set by longestAccepted)
       } else {
+        if (from == 0)
+          for (int k = 0; k < count; ++k)
+            if (failedAt[k] > 0) block.failed(e.F[L[k]] * (grown + totals.value(0, L[k])), failedAt[k]);
         refLength = L[count - 1];  // the shortest: the nearest to the candidates still to come
         refFail = failedAt[count - 1];
         refClear = clearly[count - 1];

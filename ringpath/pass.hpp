@@ -35,6 +35,7 @@ struct PassScratch : KeptSegments {
   SegmentTotals totals;
   const double* profile = nullptr;  // the profile `plain` was found for
   bool plain = false;
+  bool finite = false;  // every income finite
   // Where the segment planned last ended (-1: none yet): passes of one
   // profile's search tend to take the same ends (a large income, the end of
   // the ring), so it is the horizon tried first (longestHorizon's hint).
@@ -98,13 +99,13 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
       A[from * kRecomputeEvery] = marks[from];
       replaySegment(e, X, length, pos, upto, H, A, C, from * kRecomputeEvery);
       s.mark(known, A, upto);
-      return SegmentRun{length, isSpoiled(A[upto]) ? upto : 0, true};
+      return SegmentRun{length, isSpoiled(A[upto], e.R) ? upto : 0, true};
     }
     replaySegment(e, X, length, pos, upto, H, A, C);
   } else {
     s.totals.start(X, e.W.data(), pos);
     const int hint = s.lastEnd < 0 || s.hintScore < -8 ? 0 : s.lastEnd > pos ? s.lastEnd - pos : s.lastEnd + e.n - pos;
-    const Horizon h = longestHorizon(e, X, pos, s.totals, A, C, s.plain, hint, left);
+    const Horizon h = longestHorizon(e, X, pos, s.totals, A, C, s.plain, hint, left, s.finite);
     length = h.length;
     s.hintScore += h.hinted;
     s.lastEnd = static_cast<int>((static_cast<long long>(pos) + length) % e.n);
@@ -118,7 +119,7 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
   // Within a segment spoiled assets stay so, so the last assets the pass
   // takes from it show whether any of them are.
   const int last = length < left ? length : left;
-  return SegmentRun{length, mayStop && isSpoiled(A[last]) ? last : 0};
+  return SegmentRun{length, mayStop && isSpoiled(A[last], e.R) ? last : 0};
 }
 
 // Copies the first periods of a segment plan of len periods into the pass at
@@ -154,6 +155,7 @@ inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, d
   if (s.profile != X) {
     s.profile = X;
     s.plain = plainIncome(n, X);
+    s.finite = s.plain || finiteIncome(n, X);
   }
   s.startPass();
   s.partial = false;

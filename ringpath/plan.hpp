@@ -193,10 +193,22 @@ inline void planStep(const Economy& e, bool recompute, const int* left, const do
   for (int j = 0; j < lanes; ++j) a[j] = e.R * a[j] + y - c[j];
 }
 
-// Whether assets a make every later asset of a plan or pass NaN or +Inf: R*NaN + y
-// - c is NaN, and R*Inf + y - c is +Inf or NaN (never finite or -Inf). A pass
-// with such assets ends with NaN or +Inf, neither below 1e-6, so it is refused.
-inline bool isSpoiled(double a) { return std::isnan(a) || a == HUGE_VAL; }
+// Whether assets a make every later asset of a plan or pass NaN or +Inf
+// (then none of them is below 0 again, and the pass is refused): R*NaN + y -
+// c is NaN, and with R >= 0 R*Inf + y - c is +Inf or NaN, never finite or
+// -Inf. With R < 0, R*Inf is -Inf, which fails the next test, so +Inf
+// spoils nothing there. A pass with spoiled assets ends with NaN or +Inf,
+// neither below 1e-6, so it is refused.
+inline bool isSpoiled(double a, double R) { return std::isnan(a) || (a == HUGE_VAL && !(R < 0)); }
+
+// Rounding to nearest errs by at most u = 2^-53 of the result, relative, and
+// where the result is subnormal by at most 2^-1075 absolute (the smallest
+// double is 2^-1074; a sum or difference that is subnormal is exact, a
+// product or quotient is not). Plans of consumption decaying to 1e-320 lose
+// every relative bound there, so every bound on a plan's rounding adds this,
+// for each step of each plan it bounds: a step rounds a handful of products,
+// 2^-1066 covers 2^9 of them, and the bound's own products near 0 as well.
+constexpr double kTiny = 0x1p-1066;
 
 // P[from+1..to] (to <= min(n, 700)) of the running totals from s, P[0..from]
 // given: the accumulation of ringTotals carried on, so a row filled in

@@ -45,10 +45,11 @@ constexpr int kTailFrom = 2 * kRecomputeEvery;
 // is its lowest. The plan as computed differs from that exact continuation
 // of its own A_r by the rounding of its steps: within a block consumption
 // only grows by G, so an error made at step k grows by R per step, and step
-// k's own errors are at most (k + 7) u M, u = 2^-53, M a bound of the step's
-// magnitudes (R |A|, the income, consumption; ringpath/horizon.hpp argues
-// the same for horizonsFail); over k steps at most R^k k (k + 7) u M /
-// min(R, R^k). The consumption response to the assets is in the factor of
+// k's own errors are at most (k + 7) u M + kTiny, u = 2^-53, M a bound of
+// the step's magnitudes (R |A|, the income, consumption; ringpath/horizon.hpp
+// argues the same for horizonsFail), kTiny the absolute rounding of
+// subnormal results (ringpath/plan.hpp); over k steps at most
+// R^k k ((k + 7) u M + kTiny) / min(R, R^k). The consumption response to the assets is in the factor of
 // A_r, so the bounds carried from block to block grow as the plan's own
 // assets do (by about G^50 a block), not as an interval would: the next
 // block starts from lo' = R^len (lo - (c / R) g(len) - d) and, for M, from
@@ -56,7 +57,8 @@ constexpr int kTailFrom = 2 * kRecomputeEvery;
 // The bounds' own arithmetic is a few dozen operations on non-negative
 // terms (and one difference, 1 - F g(len), bounded by itself), covered by
 // a relative allowance of 1e-12: far above their rounding, far below the
-// margins that matter.
+// margins that matter; near 0 its absolute rounding, a few dozen times
+// 2^-1075, is within the kTiny of each block's d.
 inline bool tailHolds(const Economy& e, const double* X, SegmentTotals& totals, int L, int b, int r0, double a) {
   constexpr double u = 0x1p-53;
   constexpr double slack = 1e-12;
@@ -109,12 +111,12 @@ inline bool tailHolds(const Economy& e, const double* X, SegmentTotals& totals, 
     const double c = F * (R * lo + h);
     if (K > 0) {
       const double spend = c / R * gK;
-      const double d = K * (K + 7.0) * u * M / std::min(R, RK) * (1 + slack);
+      const double d = (K * (K + 7.0) * u * M + K * kTiny) / std::min(R, RK) * (1 + slack);
       if (!(lo - spend - d - slack * (lo + spend + d) >= 0)) return false;
     }
     if (last) return true;
     const double spend = c / R * gLen;
-    const double d = len * (len + 7.0) * u * M / std::min(R, Rlen) * (1 + slack);
+    const double d = (len * (len + 7.0) * u * M + len * kTiny) / std::min(R, Rlen) * (1 + slack);
     const double next = Rlen * (lo - spend - d) - slack * Rlen * (lo + spend + d);
     // 1 - F g(len) from above: F g(len) is within 128 u of its exact value
     // (g is 50 library powers added, each within an ulp).
