@@ -413,6 +413,25 @@ class FirstBlock {
       : on_(finiteIncome && e.R > 0 && e.R < HUGE_VAL && e.G > 0 && e.G < HUGE_VAL) {}
   // Whether the candidate of horizon L that starts consuming c must fail.
   RINGTOOLS_ALWAYS_INLINE bool fails(double c, int L) const { return c >= cStar_ && L > fStar_; }
+  // Periods 0..min(L, 50)-1 of the plan of horizon L from position b that
+  // starts consuming c0, A[0] given: its steps (planStep's arithmetic) into
+  // C and A, as simulateSegmentTabled runs them. Returns the period whose
+  // assets failed, or 0 when the block passed.
+  static int run(const Economy& e, const double* X, int L, int b, double c0, double* A, double* C) {
+    const int upto = L < kRecomputeEvery ? L : kRecomputeEvery;
+    const double R = e.R, G = e.G;
+    double a = A[0], c = c0;
+    int p = b;
+    for (int i = 0; i < upto; ++i) {
+      if (i > 0) c = c * G;
+      a = R * a + X[p] - c;
+      C[i] = c;
+      A[i + 1] = a;
+      if (a < 0 && i + 1 < L) return i + 1;
+      if (++p == e.n) p = 0;
+    }
+    return 0;
+  }
   // The plan that started consuming c failed at period f (a[f] < 0).
   void failed(double c, int f) {
     if (!on_ || f > kRecomputeEvery) return;
@@ -565,7 +584,10 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
       }
       L[count++] = next--;
     }
-    batch = lanes;
+    // While candidates fail within the first block they cost a few periods
+    // each, and each failure may rule out the next ones (FirstBlock): one at
+    // a time. Longer plans run side by side.
+    batch = refFail > 0 && refFail <= kRecomputeEvery ? 1 : lanes;
     if (count == 1) {
       int fail = 0;
       const bool planned = L[0] == hintedLength;  // its plan was begun alongside the bound
@@ -576,19 +598,42 @@ inline Horizon longestHorizon(const Economy& e, const double* X, int b, SegmentT
                             std::min({refFail - 1, L[0] - 1, (refMarked - 1) * kRecomputeEvery}));
         A[from] = marks[from / kRecomputeEvery];
       }
+      bool firstBlockRun = false;  // A[0..50] and C[0..49] hold the plan's first block, run and passed
+      if (!planned && from == 0) {
+        // Its first block alone, in a tight loop: most candidates end there.
+        const double c0 = e.F[L[0]] * (grown + totals.value(0, L[0]));
+        fail = FirstBlock::run(e, X, L[0], b, c0, A, C);
+        if (fail > 0) {
+          block.failed(c0, fail);
+          refLength = L[0];
+          refFail = fail;
+          refClear = false;  // (ranges are bounded only past failures this late: kFarFailure)
+          if (monotone()) sameLow = refLength;
+          marks[0] = A[0];
+          refMarked = 1;
+          continue;
+        }
+        if (L[0] <= kRecomputeEvery) {  // run to its end
+          h.length = L[0];
+          h.stored = true;
+          h.spoiled = 0;
+          continue;
+        }
+        from = kRecomputeEvery;
+        firstBlockRun = true;
+      }
       if (planned && hinted.failed ? (fail = hinted.fail, false)
                                    : acceptsKeeping(e, X, L[0], b, totals, A, C, &fail, kept, plain, from)) {
-        h.length = L[0];                  // h.hinted stays
-        h.stored = planned || from == 0;  // (a plan begun at a shared period lacks its first periods)
+        h.length = L[0];                                   // h.hinted stays
+        h.stored = planned || from == 0 || firstBlockRun;  // (a plan begun at a shared period lacks its first periods)
         h.spoiled = 0;
       } else {
-        if (from == 0 && !planned) block.failed(C[0], fail);
         refLength = L[0];
         refFail = fail;
         refClear = clearFailure(A[fail], C[fail - 1], X[(b + fail - 1) % n]);
         if (monotone()) sameLow = refFail >= kFarFailure ? sameFrom(e, totals, refLength, refFail) : refLength;
         // Its marks: those before a shared `from` are the ones already kept.
-        for (int j = planned ? 0 : from / kRecomputeEvery; j * kRecomputeEvery < fail; ++j)
+        for (int j = planned || firstBlockRun ? 0 : from / kRecomputeEvery; j * kRecomputeEvery < fail; ++j)
           marks[j] = A[j * kRecomputeEvery];
         refMarked = (fail - 1) / kRecomputeEvery + 1;
       }
