@@ -4,7 +4,7 @@
 //
 // A segment's plan is computed from tables of the call and of its start
 // (ringpath/plan.hpp), its horizon found by a search that skips the
-// candidates that must fail (ringpath/horizon.hpp), and the passes of one
+// candidates that must fail (ringpath/search.hpp), and the passes of one
 // profile's start search share their segments (ringpath/kept.hpp): one met
 // again is replayed, and a pass that joins a chain whose assets turn NaN or
 // +Inf stops when it may. Every plan, so every pass, is bit for bit that of
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "common/interrupt.hpp"
-#include "ringpath/horizon.hpp"
 #include "ringpath/kept.hpp"
 #include "ringpath/plan.hpp"
+#include "ringpath/search.hpp"
 
 namespace ringpath {
 
@@ -73,8 +73,7 @@ struct SegmentRun {
 // kept; its plan (the periods the pass has left) into s.A and s.C. With
 // `mayStop`, a segment whose chain's assets are spoiled within the pass is
 // reported as such, and its plan then need not be run.
-inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, double a0, PassScratch& s,
-                             bool mayStop) {
+inline SegmentRun runSegment(Economy& e, const double* X, int t, int pos, double a0, PassScratch& s, bool mayStop) {
   const int left = e.n - t;  // periods the pass has left
   double* A = s.A.data();
   double* C = s.C.data();
@@ -147,8 +146,8 @@ inline void keepSegment(int n, int t, int len, const double* Atmp, const double*
 // may also leave the periods of segments it replays unwritten (s.partial):
 // Aout[n] is its end all the same, and a pass to keep is planned again
 // without `refused`.
-inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, double* Aout, double* Cout,
-                     common::Stop& stop, bool* refused = nullptr) {
+inline bool planPass(Economy& e, const double* X, int k, PassScratch& s, double* Aout, double* Cout, common::Stop& stop,
+                     bool* refused = nullptr) {
   const int n = e.n;
   Aout[0] = 0.0;
   if (refused) *refused = false;

@@ -14,10 +14,11 @@
 #include "bits.hpp"
 #include "gateways.hpp"
 #include "profiles.hpp"
+#include "ringpath/cuts/tail.hpp"
 #include "ringpath/driver.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
-#include "ringpath/tail.hpp"
+#include "ringpath/search.hpp"
 #include "standin.hpp"
 
 extern "C" void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -133,14 +134,15 @@ TEST(RingpathSearch, HorizonsSkippedPast700PeriodsAllFailTheirFirstPeriod) {
   int skips = 0;
   for (const Household& h : hs) {
     const int n = 1400;
-    const ringpath::Economy e(n, h.R, std::pow(h.beta * h.R, 1 / h.sigma));
+    ringpath::Economy e(n, h.R, std::pow(h.beta * h.R, 1 / h.sigma));
     EXPECT_TRUE(e.fallingBeyondCap());
     Vec X = uniform(n, 3, rng);
-    Vec P(ringpath::kTermCap + 1);
+    ringpath::SegmentTotals totals(n);
     for (int trial = 0; trial < 40; ++trial) {
       const int pos = static_cast<int>(rng() % n);
       const double a0 = trial % 4 == 0 ? 0.0 : std::ldexp(uniform(1, 1, rng)[0], trial % 40 - 10);
-      ringpath::ringTotals(n, X.data(), e.W.data(), pos, P.data());
+      totals.start(X.data(), e.W.data(), pos);
+      const double* P = totals.upto(0, totals.terms());
       const double grown = e.R * a0, d = grown + X[static_cast<std::size_t>(pos)];
       const double w = grown + P[ringpath::kTermCap];
       int failedAbove = -1;  // a failing horizon above 701 seen so far
@@ -169,7 +171,7 @@ TEST(RingpathSearch, LongRingPassesAgreeWithTheReferenceImplementation) {
       Vec X = uniform(n, 3, rng);
       if (n == 1300) X[17] = 1e15;
       const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-      const ringpath::Economy e(n, h.R, G);
+      ringpath::Economy e(n, h.R, G);
       ringpath::PassScratch scratch(n);
       Vec A(n + 1), C(n), rA(n + 1), rC(n);
       common::Stop never;
@@ -245,7 +247,7 @@ TEST(RingpathSearch, SpikeFamilyPassesOnLongRingsAgreeWithTheReferenceImplementa
     const int n = 900;
     const Vec X = spikeProfile(f, n, rng);
     const double G = std::pow(f.h.beta * f.h.R, 1 / f.h.sigma);
-    const ringpath::Economy e(n, f.h.R, G);
+    ringpath::Economy e(n, f.h.R, G);
     ringpath::PassScratch scratch(n);
     Vec A(n + 1), C(n), rA(n + 1), rC(n);
     common::Stop never;
@@ -262,7 +264,7 @@ TEST(RingpathSearch, SpikeFamilyPassesOnLongRingsAgreeWithTheReferenceImplementa
 }
 
 // The bound that accepts the periods of a plan beyond the pass without
-// running them (ringpath/tail.hpp) must never claim a tail that fails. Plans
+// running them (ringpath/cuts/tail.hpp) must never claim a tail that fails. Plans
 // of every kind of household and profile, with a large income late in the
 // horizon at magnitudes on both sides of the one the plan can carry without
 // borrowing (tails that fail by a little, hold by a little, or hold by
@@ -276,7 +278,7 @@ TEST(RingpathTail, ShownTailsHoldWhenRun) {
   for (const Household& h : hs) {
     const int n = 1200;
     const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-    const ringpath::Economy e(n, h.R, G);
+    ringpath::Economy e(n, h.R, G);
     ringpath::SegmentTotals totals(n);
     Vec A(n + 1), C(n);
     for (int trial = 0; trial < 120; ++trial) {
@@ -322,7 +324,7 @@ TEST(RingpathTail, TailsAtTheEdgeAreClaimedOnlyWhenTheyHold) {
   for (const Household& h : hs) {
     const int n = 1200;
     const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-    const ringpath::Economy e(n, h.R, G);
+    ringpath::Economy e(n, h.R, G);
     ringpath::SegmentTotals totals(n);
     Vec A(n + 1), C(n);
     for (int L : {151, 260, 401, 500}) {
@@ -374,7 +376,7 @@ TEST(RingpathSearch, SharedPrefixesAreTheSameBitsInBothPlans) {
   for (const Household& h : hs) {
     const int n = 1500;
     const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-    const ringpath::Economy e(n, h.R, G);
+    ringpath::Economy e(n, h.R, G);
     ringpath::SegmentTotals totals(n);
     Vec A(n + 1), C(n), B(n + 1), D(n);
     for (int trial = 0; trial < 40; ++trial) {
@@ -406,7 +408,7 @@ TEST(RingpathSearch, PassesWithoutRoomToKeepSegmentsAgreeWithTheReferenceImpleme
   Vec X = uniform(n, 3, rng);
   X[40] = inf;
   const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-  const ringpath::Economy e(n, h.R, G);
+  ringpath::Economy e(n, h.R, G);
   const std::size_t rooms[][2] = {{0, 0}, {5, 0}, {40, 3}, {100000, 0}};
   for (const auto& room : rooms) {
     ringpath::PassScratch scratch(n);
@@ -577,7 +579,7 @@ TEST(RingpathSearch, FirstBlockRulesOutOnlyCandidatesThatFail) {
       Vec W(static_cast<std::size_t>(n)), A(n + 2), C(n + 1);
       W[0] = 1;
       for (int i = 1; i < n; ++i) W[i] = W[i - 1] / h.R;
-      const ringpath::Economy e(n, h.R, G);
+      ringpath::Economy e(n, h.R, G);
       for (int start = 0; start < 6; ++start) {
         const int b = static_cast<int>(rng() % n);
         const double a0 = start % 2 == 0 ? 0.0 : 3 * std::ldexp(1.0, -static_cast<int>(rng() % 8));
