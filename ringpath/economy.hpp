@@ -48,7 +48,7 @@ inline double spendingFactor(double q, int left) {
 class LazySpendingFactors {
  public:
   LazySpendingFactors() = default;
-  LazySpendingFactors(int n, double q) : q_(q), F_(static_cast<std::size_t>(n) + 1, kUnread) {}
+  LazySpendingFactors(int n, double q) : q_(q), F_(static_cast<std::size_t>(n) + 1, kUnread), unread_(n) {}
 
   // F[left], computed now if it was not read before.
   double operator[](int left) {
@@ -59,13 +59,18 @@ class LazySpendingFactors {
     return f;
   }
   double q() const { return q_; }
-  // Whether every factor has been read (then `read` may skip the look).
+  // Whether every factor has been read (then `read` may skip the look):
+  // the search's first-period loop reads most of them on ordinary income.
   bool complete() const { return complete_; }
   void markComplete() { complete_ = true; }
   // F[left] of a complete table.
-  double read(int left) const {
+  double read(int left) const { return readFrom(F_.data(), left); }
+  // The entries of a complete table, for readFrom: a loop that holds the
+  // pointer in a register.
+  const std::uint64_t* entries() const { return F_.data(); }
+  static double readFrom(const std::uint64_t* entries, int left) {
     double f;
-    std::memcpy(&f, &F_[static_cast<std::size_t>(left)], sizeof f);
+    std::memcpy(&f, entries + left, sizeof f);
     return f;
   }
 
@@ -79,10 +84,12 @@ class LazySpendingFactors {
     std::uint64_t bits;
     std::memcpy(&bits, &f, sizeof bits);
     F_[static_cast<std::size_t>(left)] = bits;
+    if (left > 0 && --unread_ == 0) complete_ = true;
     return bits;
   }
   double q_ = 1.0;
   std::vector<std::uint64_t> F_;
+  int unread_ = 0;  // entries 1..n not yet filled (F[0] is never read)
   bool complete_ = false;
 };
 

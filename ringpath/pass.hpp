@@ -104,7 +104,7 @@ inline SegmentRun runSegment(Economy& e, const double* X, int t, int pos, double
   } else {
     s.totals.start(X, e.W.data(), pos);
     const int hint = s.lastEnd < 0 || s.hintScore < -8 ? 0 : s.lastEnd > pos ? s.lastEnd - pos : s.lastEnd + e.n - pos;
-    const Horizon h = longestHorizon(e, X, pos, s.totals, A, C, s.plain, hint, left, s.finite);
+    const Horizon h = longestHorizon(e, X, pos, s.totals, A, C, ProfileTraits{s.plain, s.finite}, hint, left);
     length = h.length;
     s.hintScore += h.hinted;
     s.lastEnd = static_cast<int>((static_cast<long long>(pos) + length) % e.n);

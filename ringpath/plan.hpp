@@ -25,6 +25,10 @@ namespace ringpath {
 // takes this step and no other, so the plan accepted, the plan stored and
 // the plan replayed are the same bits. (All consumptions first, then all
 // assets: the lanes' independent operations stay side by side.)
+// Failures this far into a plan are worth ranges and shared steps; a plan
+// that fails sooner costs little to run again, as most do on ordinary income.
+constexpr int kFarFailure = 2 * kRecomputeEvery;
+
 template <int lanes>
 inline void planStep(Economy& e, bool recompute, const int* left, const double* h, double y, double* a, double* c) {
   for (int j = 0; j < lanes; ++j) c[j] = recompute ? e.F[left[j]] * (e.R * a[j] + h[j]) : c[j] * e.G;

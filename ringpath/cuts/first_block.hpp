@@ -34,6 +34,8 @@ class FirstBlock {
  public:
   FirstBlock(Economy& e, bool finiteIncome)
       : on_(finiteIncome && e.R > 0 && e.R < HUGE_VAL && e.G > 0 && e.G < HUGE_VAL) {}
+  // Whether the cut may rule out candidates at all.
+  bool on() const { return on_; }
   // Whether the candidate of horizon L that starts consuming c must fail.
   RINGTOOLS_ALWAYS_INLINE bool fails(double c, int L) const { return c >= cStar_ && L > fStar_; }
   // Periods 0..min(L, 50)-1 of the plan of horizon L from position b that

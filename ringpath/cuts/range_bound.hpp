@@ -169,9 +169,44 @@ inline Alongside horizonsFailAlongside(Economy& e, const double* X, int lo, int 
 constexpr int kRangeFirst = 64;
 constexpr int kRangeLeast = 8;
 constexpr int kRangeReach = 2 * kRecomputeEvery;
-// Failures this far into a plan are worth ranges and shared steps; a plan
-// that fails sooner costs little to run again, as most do on ordinary income.
-constexpr int kFarFailure = 2 * kRecomputeEvery;
+
+// The ranges of one segment's search: from the next candidate down, the
+// longest range that can be shown to fail, found by halving (the accepted
+// horizon, and those below it, never can be). Where ranges stop being shown
+// to fail the search waits a while before the next try, and each such stop
+// doubles the wait, so that where the bounds do not hold the tries cost little.
+class RangeTries {
+ public:
+  // A candidate visited: one fewer to wait for.
+  void visit() { --wait_; }
+  // Whether a range is due to be tried.
+  bool due() const { return wait_ <= 0; }
+  // The horizon below the range next..lo shown to fail (lo - 1 >= 1), or
+  // `next` itself when none was: the plans from position b with assets a0,
+  // bounded up to `reach` periods.
+  int below(Economy& e, const double* X, int next, int b, double a0, SegmentTotals& totals, int reach) {
+    for (;;) {
+      const int lo = std::max(2, next - range_ + 1);
+      if (next - lo + 1 < kRangeLeast) return next;
+      if (horizonsFail(e, X, lo, next, b, a0, totals, reach)) {
+        if (!missed_) range_ *= 2;
+        return lo - 1;
+      }
+      missed_ = true;
+      if (range_ <= kRangeLeast) {
+        wait_ = kRangeLeast << std::min(misses_++, 20);
+        return next;
+      }
+      range_ /= 2;
+    }
+  }
+
+ private:
+  int range_ = kRangeFirst;  // the size of the next range to try
+  int wait_ = 0;             // candidates to visit before the next try
+  int misses_ = 0;
+  bool missed_ = false;
+};
 }  // namespace ringpath
 
 #endif

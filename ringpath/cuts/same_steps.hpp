@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ringpath/economy.hpp"
+#include "ringpath/plan.hpp"
 #include "ringpath/totals.hpp"
 
 namespace ringpath {
@@ -101,6 +102,45 @@ inline int sameFrom(Economy& e, SegmentTotals& totals, int ref, int fail) {
   }
   return from;
 }
+
+// The candidate run last to its failure, as the search keeps it for the
+// cuts above: its horizon, the period whose assets failed, whether they
+// were clearly below 0 (clearFailure: only then are ranges bounded), and
+// its assets at periods 50 j, j < marked (for sharedPrefix).
+struct FailedCandidate {
+  explicit FailedCandidate(SegmentTotals& totals) : marks(totals.failedMarks.data()) {}
+  int length = 0;
+  int fail = 0;  // 0: none has failed yet
+  bool clear = false;
+  double* marks;
+  int marked = 0;
+  // With monotone tables, every horizon from sameLow up to `length` takes
+  // its steps (sameFrom).
+  int sameLow = 0x7fffffff;
+
+  // Whether candidate L takes its steps up to its failure, and so fails
+  // there too; monotone() says whether the tables are (asked only when
+  // needed: it may settle the spending factors).
+  template <class Monotone>
+  bool takesItsSteps(Economy& e, SegmentTotals& totals, int L, Monotone&& monotone) const {
+    return fail > 0 && fail < L && (monotone() ? L >= sameLow : sameSteps(e, totals, length, L, fail));
+  }
+  // The candidate of horizon L failed at period f (its marks are written by
+  // the caller); with monotone tables the horizons that take its steps.
+  void failed(Economy& e, SegmentTotals& totals, int L, int f, bool clearly, bool monotone) {
+    length = L;
+    fail = f;
+    clear = clearly;
+    if (monotone) sameLow = f >= kFarFailure ? sameFrom(e, totals, L, f) : L;
+    marked = (f - 1) / kRecomputeEvery + 1;
+  }
+  // The period up to which candidate L may start from this one's marks
+  // (0: from its own start), at most `limit`.
+  int sharedWith(Economy& e, SegmentTotals& totals, int L, int limit) const {
+    if (marked == 0) return 0;
+    return sharedPrefix(e, totals, length, L, std::min({fail - 1, limit, (marked - 1) * kRecomputeEvery}));
+  }
+};
 
 }  // namespace ringpath
 
