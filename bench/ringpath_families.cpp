@@ -14,8 +14,10 @@
 //   --budget=S        seconds of timed calls per row and build (default 0.25):
 //                     rounds = that over the first call's time, 3 to 15
 //   --ref-limit=S     the reference runs where it is predicted (from the
-//                     family's last row, as n^2 per column) to take at most S
-//                     seconds (default 4), on every column or on the first alone
+//                     family's last row, as n^2 per column, n^4 for the spike
+//                     families) to take at most S
+//                     seconds (default 4), on every column or on the first
+//                     alone; it runs in a child process, ended after 2 S
 //   --no-reference    compare the builds' bits with each other only
 //   --csv=FILE        the table as CSV as well
 //   --inputs          print each row's checksum (the Octave table prints the same)
@@ -23,7 +25,10 @@
 //                     (run under valgrind --tool=callgrind --collect-atstart=no);
 //                     each count is dumped as "<row> | <label>"
 #include <dlfcn.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,6 +123,67 @@ std::string differences(const Output& got, const Output& want) {
   char text[96];
   std::snprintf(text, sizeof text, "A %zu, C %zu, k %zu", a, c, k);
   return text;
+}
+
+// The reference on Y (n x p) in a child process, given at most `limit`
+// seconds: false when it takes longer (the child is then ended). Its results
+// and the seconds it took come back through a pipe.
+bool referenceWithin(const Vec& Y, int n, int p, const families::Household& h, double limit, Output* out,
+                     double* seconds) {
+  int fd[2];
+  if (pipe(fd) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(fd[0]);
+    close(fd[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(fd[0]);
+    const auto t0 = std::chrono::steady_clock::now();
+    const reference::Result x = reference::ringpath(Y, n, p, h.R, h.beta, h.sigma);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto put = [&](const void* data, std::size_t bytes) {
+      const char* c = static_cast<const char*>(data);
+      while (bytes > 0) {
+        const ssize_t w = write(fd[1], c, bytes);
+        if (w <= 0) _exit(1);
+        c += w;
+        bytes -= static_cast<std::size_t>(w);
+      }
+    };
+    put(&t, sizeof t);
+    put(x.A.data(), x.A.size() * sizeof(double));
+    put(x.C.data(), x.C.size() * sizeof(double));
+    put(x.k.data(), x.k.size() * sizeof(double));
+    _exit(0);
+  }
+  close(fd[1]);
+  const std::size_t a = static_cast<std::size_t>(n + 1) * p, c = static_cast<std::size_t>(n) * p;
+  std::vector<double> buffer(1 + a + c + p);
+  char* at = reinterpret_cast<char*>(buffer.data());
+  std::size_t left = buffer.size() * sizeof(double);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+  while (left > 0) {
+    const double wait = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd pfd{fd[0], POLLIN, 0};
+    if (wait <= 0 || poll(&pfd, 1, static_cast<int>(wait * 1000) + 1) <= 0) break;
+    const ssize_t got = read(fd[0], at, left);
+    if (got <= 0) break;
+    at += got;
+    left -= static_cast<std::size_t>(got);
+  }
+  close(fd[0]);
+  if (left > 0) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (left > 0) return false;
+  *seconds = buffer[0];
+  out->A.assign(buffer.begin() + 1, buffer.begin() + 1 + a);
+  out->C.assign(buffer.begin() + 1 + a, buffer.begin() + 1 + a + c);
+  out->k.assign(buffer.begin() + 1 + a + c, buffer.end());
+  out->ok = true;
+  return true;
 }
 
 // The first `p` columns of a result.
@@ -327,21 +393,23 @@ int main(int argc, char** argv) {
     Output ref;
     double refTime = NAN;
     int refColumns = 0;
-    const double cost = static_cast<double>(r.n) * r.n;
+    bool refSlow = false;
+    // The reference's cost per column grows as n^2 on the ordinary families
+    // and as about n^4 on the spike families, where it tries every start.
+    const double cost = r.f->spikeSet ? std::pow(r.n, 4.0) : static_cast<double>(r.n) * r.n;
     const auto seen = refSeen.find(r.f->name);
     const double perColumn = seen == refSeen.end() ? 0 : seen->second.first * cost / seen->second.second;
     if (o.reference && perColumn <= o.refLimit) {
       refColumns = perColumn * r.p <= o.refLimit ? r.p : 1;
       const Vec Y1(Y.begin(), Y.begin() + static_cast<std::size_t>(r.n) * refColumns);
-      const auto t0 = std::chrono::steady_clock::now();
-      reference::Result x = reference::ringpath(Y1, r.n, refColumns, h.R, h.beta, h.sigma);
-      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      refSeen[r.f->name] = {t / refColumns, cost};
-      if (refColumns == r.p) refTime = t;
-      ref.A = std::move(x.A);
-      ref.C = std::move(x.C);
-      ref.k = std::move(x.k);
-      ref.ok = true;
+      double t = 0;
+      if (referenceWithin(Y1, r.n, refColumns, h, 2 * o.refLimit, &ref, &t)) {
+        refSeen[r.f->name] = {t / refColumns, cost};
+        if (refColumns == r.p) refTime = t;
+      } else {
+        refSeen[r.f->name] = {2 * o.refLimit, cost};  // too slow: larger rows skip it
+        refSlow = true;
+      }
     }
 
     // Interleaved rounds, each build once per round, the order turned by one
@@ -373,6 +441,9 @@ int main(int argc, char** argv) {
     std::string verdict;
     if (!bits.empty())
       verdict = "DIFFER from " + std::string(ref.ok ? "the reference" : builds[0].label) + ": " + bits;
+    else if (refSlow)
+      verdict =
+          "same (builds only: the reference took over " + std::to_string(static_cast<int>(2 * o.refLimit)) + " s)";
     else if (!ref.ok)
       verdict = "same (builds only)";
     else

@@ -11,7 +11,8 @@ function out = ringpath_families(mode, quick, builds)
 %       times each row for every build, side by side and interleaved (best of
 %       rounds), and compares the bits of A, C and k with the reference
 %       build (label 'reference', e.g. ringpath_ref) where it runs (rows it
-%       would take more than 2 s on are left to the builds alone), else with
+%       would take more than 2 s on, predicted as n^2 per column, n^4 on the
+%       spike families, are left to the builds alone), else with
 %       the first build. builds: an m-by-2 cell {label, function handle}; the
 %       last is the new build and each ratio is its time over another's.
 %       Default: {'reference', @ringpath_ref; 'new', @ringpath}.
@@ -213,12 +214,14 @@ function T = run(rows, builds)
     t = nan(1, B); outs = cell(1, B);
     key = regexprep(r.name, ' n=.*', '');
     for b = 1:B
-      if isref(b) && isKey(refSeen, key) && refSeen(key) * numel(r.Y) * size(r.Y, 1) > 2
-        continue;   % the reference would take more than 2 s (n^2 per column)
+      % The reference's cost: n^2 per column, n^4 on the spike families.
+      cost = size(r.Y, 2) * size(r.Y, 1) ^ (2 + 2 * r.spike);
+      if isref(b) && isKey(refSeen, key) && refSeen(key) * cost > 2
+        continue;   % the reference would take more than 2 s
       end
       tic; [A, C, k] = call(builds{b, 2}, isref(b), r); t(b) = toc;
       outs{b} = {A, C, k};
-      if isref(b), refSeen(key) = t(b) / (numel(r.Y) * size(r.Y, 1)); end
+      if isref(b), refSeen(key) = t(b) / cost; end
     end
     rounds = min(15, max(3, floor(0.25 * B / sum(t(~isnan(t))))));
     for round = 1:rounds
