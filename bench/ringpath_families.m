@@ -231,8 +231,9 @@ function T = run(rows, builds)
         tic; [~, ~, ~] = call(builds{b, 2}, isref(b), r); t(b) = min(t(b), toc);
       end
     end
-    want = find(isref & ~cellfun(@isempty, outs), 1);
-    if isempty(want), want = 1; end
+    ran = ~cellfun(@isempty, outs);
+    want = find(isref & ran, 1);
+    if isempty(want), want = find(ran, 1); end
     same = true;
     for b = 1:B
       if b ~= want && ~isempty(outs{b}), same = same && bits_equal(outs{b}, outs{want}); end

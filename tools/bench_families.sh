@@ -4,10 +4,12 @@
 # interleaved in one run on one pinned core, beside the straightforward
 # reference (tests/ringpath/reference.hpp), with the bits of A, C and k compared.
 #
-#   tools/bench_families.sh                 the full matrix (about 5 minutes)
+#   tools/bench_families.sh                 the full matrix (about 3-4 minutes)
 #   tools/bench_families.sh --quick         a few rows at n = 365 (a smoke test, seconds)
 #   tools/bench_families.sh --rows='lognormal|spikes'    rows whose name contains either
-#   tools/bench_families.sh --callgrind [--rows=...]     instruction counts instead of times
+#   tools/bench_families.sh --callgrind [--rows=...]     instruction counts instead of times (by default
+#                                           every family at n = 2000 but the spike families, and two
+#                                           of these at n = 365: about 3 minutes)
 #   tools/bench_families.sh --inputs        each row's checksum (compare ringpath_families('inputs') in Octave)
 #   tools/bench_families.sh --octave [--quick]   the same matrix in Octave (bench/ringpath_families.m):
 #                                           each build as a MEX file ringpath_<commit>.mex, ringpath_new.mex
@@ -53,7 +55,7 @@ OUT="${BENCH_FAMILIES_DIR:-$ROOT/build/bench-families}"
 read -r -a BASES <<<"${BENCH_BASES:-566d666 3ae6e79}"
 CXX="${CXX:-g++}"
 
-mode=time
+mode=timing
 args=()
 for a in "$@"; do
   case "$a" in
@@ -108,6 +110,18 @@ build_lib() {
   mv "$lib.tmp.$$" "$lib"
 }
 
+# The least busy core over one second, from /proc/stat's idle counts.
+least_busy() {
+  local a b
+  a="$(grep '^cpu[0-9]' /proc/stat)"
+  sleep 1
+  b="$(grep '^cpu[0-9]' /proc/stat)"
+  paste <(echo "$a") <(echo "$b") | awk '{ n = (NF / 2); idle = $(n + 5) - $5; if (idle > best) { best = idle; cpu = substr($1, 4) } } END { print cpu + 0 }'
+}
+cpu="${BENCH_CPU:-$(least_busy)}"
+pin=(taskset -c "$cpu")
+command -v taskset >/dev/null || pin=()
+
 # build_mex TREE OUTPUT [SOURCE]: a tree's gateway (or SOURCE) as an Octave MEX file.
 build_mex() {
   local tree="$1" mex="$2" source="${3:-$1/ringpath/ringpath.cpp}"
@@ -149,7 +163,8 @@ if [ "$mode" = octave ]; then
   quick=false
   for a in "${args[@]+"${args[@]}"}"; do [ "$a" = --quick ] && quick=true; done
   cd "$OUT/octave"
-  exec octave-cli --no-gui --no-history --norc --quiet --eval \
+  echo "pinned to core $cpu" >&2
+  exec "${pin[@]}" octave-cli --no-gui --no-history --norc --quiet --eval \
     "addpath('$OUT/octave'); addpath('$ROOT/bench'); ringpath_families('run', $quick, $cells);"
 fi
 
@@ -187,17 +202,6 @@ if [ "$mode" = inputs ]; then
   exec "$OUT/ringpath_families" --inputs "${args[@]}"
 fi
 
-# The least busy core over one second, from /proc/stat's idle counts.
-least_busy() {
-  local a b
-  a="$(grep '^cpu[0-9]' /proc/stat)"
-  sleep 1
-  b="$(grep '^cpu[0-9]' /proc/stat)"
-  paste <(echo "$a") <(echo "$b") | awk '{ n = (NF / 2); idle = $(n + 5) - $5; if (idle > best) { best = idle; cpu = substr($1, 4) } } END { print cpu + 0 }'
-}
-cpu="${BENCH_CPU:-$(least_busy)}"
-pin=(taskset -c "$cpu")
-command -v taskset >/dev/null || pin=()
 
 if [ "$mode" = callgrind ]; then
   command -v valgrind >/dev/null || { echo "bench_families.sh: valgrind is not installed" >&2; exit 2; }
@@ -219,8 +223,9 @@ if [ "$mode" = callgrind ]; then
     echo "ringpath over income families: instructions (callgrind Ir) of one call of mexFunction per row and build"
     echo "$(date -u '+%Y-%m-%d %H:%M:%S UTC'); new/X is build new's count over build X's"
     echo
-    # Each dump names its row and build in "desc: Trigger: Client Request: <row> | <build>".
-    for f in "$OUT"/callgrind/callgrind.out.*; do
+    # Each dump names its row and build in "desc: Trigger: Client Request: <row> | <build>";
+    # the dumps in the order they were made (callgrind.out.<pid>.1, .2, ...).
+    find "$OUT/callgrind" -maxdepth 1 -name 'callgrind.out.*' -type f | sort -V | while read -r f; do
       awk '/^desc: Trigger: / { name = "" }
            /^desc: Trigger: Client Request: / { sub(/^desc: Trigger: Client Request: /, ""); name = $0 }
            /^summary: / && name != "" { print name "\t" $2 }' "$f"
