@@ -113,6 +113,9 @@ struct Output {
 // Elements of A, C and k whose bits differ from `want` ("" when none).
 std::string differences(const Output& got, const Output& want) {
   if (!got.ok) return "call failed";
+  if (!want.ok) return "no result to compare with";
+  if (got.A.size() != want.A.size() || got.C.size() != want.C.size() || got.k.size() != want.k.size())
+    return "sizes differ";
   auto count = [](const Vec& x, const Vec& y) {
     std::size_t d = 0;
     for (std::size_t i = 0; i < x.size(); ++i) d += !testbits::sameBits(x[i], y[i]);
