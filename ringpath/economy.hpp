@@ -15,6 +15,7 @@
 
 #include "common/discount.hpp"
 #include "common/interrupt.hpp"
+#include "common/polled.hpp"
 #include "ringpath/ring.hpp"
 
 namespace ringpath {
@@ -48,7 +49,11 @@ inline double spendingFactor(double q, int left) {
 class LazySpendingFactors {
  public:
   LazySpendingFactors() = default;
-  LazySpendingFactors(int n, double q) : q_(q), F_(static_cast<std::size_t>(n) + 1, kUnread), unread_(n) {}
+  // With `stop` given, the table is marked unread between looks at it (the
+  // caller asks stop->wasRequested() before reading it).
+  LazySpendingFactors(int n, double q, common::Stop* stop = nullptr) : q_(q), unread_(n) {
+    common::resizePolled(F_, static_cast<std::size_t>(n) + 1, kUnread, stop);
+  }
 
   // F[left], computed now if it was not read before.
   double operator[](int left) {
@@ -114,8 +119,16 @@ struct Economy {
   // the properties of F ask it too (n pow calls take seconds for the
   // longest rings) and, once it was requested, say no to every cut.
   Economy(int periods, double interest, double growth, common::Stop* stop = nullptr)
-      : n(periods), R(interest), G(growth), W(periods), F(periods, growth / interest), stop_(stop) {
-    ready = common::discountVector(n, R, W.data(), stop);
+      : n(periods), R(interest), G(growth), F(periods, growth / interest, stop), stop_(stop) {
+    ready = !(stop != nullptr && stop->wasRequested()) &&
+            common::resizePolled(W, static_cast<std::size_t>(periods), 0.0, stop) &&
+            common::discountVector(n, R, W.data(), stop);
+  }
+  // A worker's copy of `from` (before any factor was read), made between
+  // looks at `stop`; ready false once it was requested.
+  Economy(const Economy& from, common::Stop& stop)
+      : n(from.n), R(from.R), G(from.G), F(from.n, from.G / from.R, &stop), stop_(from.stop_) {
+    ready = from.ready && !stop.wasRequested() && common::assignPolled(W, from.W.data(), from.W.size(), &stop);
   }
 
   // Whether F[701..n] is finite and non-increasing (see firstPeriodFails).

@@ -54,18 +54,21 @@
 #include "common/growing.hpp"
 #include "common/interrupt.hpp"
 #include "common/open_index.hpp"
+#include "common/polled.hpp"
 #include "ringpath/plan.hpp"
 #include "ringpath/ring.hpp"
 
 namespace ringpath {
 
 struct KeptSegments {
-  explicit KeptSegments(int n)
-      : head(static_cast<std::size_t>(n), -1),
-        capacity(8 * static_cast<std::size_t>(n) + 64),
+  // With `stop` given, `head` is written between looks at it; the caller
+  // asks stop->wasRequested() before using the segments.
+  explicit KeptSegments(int n, common::Stop* stop = nullptr)
+      : capacity(8 * static_cast<std::size_t>(n) + 64),
         valueCapacity(16 * static_cast<std::size_t>(n) + 64),
         markCapacity(64 * static_cast<std::size_t>(n) + 64) {
     visited_.reserve(static_cast<std::size_t>(n));  // a pass has at most n segments
+    common::resizePolled(head, static_cast<std::size_t>(n), -1, stop);
   }
 
   struct Segment {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/interrupt.hpp"
+#include "common/polled.hpp"
 #include "ringpath/kept.hpp"
 #include "ringpath/plan.hpp"
 #include "ringpath/search.hpp"
@@ -29,8 +30,12 @@ namespace ringpath {
 // running totals of its start, the segments kept for replay, and whether the
 // profile's incomes are all finite and >= 0 (plainIncome, found on its first pass).
 struct PassScratch : KeptSegments {
-  explicit PassScratch(int n)
-      : KeptSegments(n), A(static_cast<std::size_t>(n) + 1), C(static_cast<std::size_t>(n)), totals(n) {}
+  // With `stop` given, every table of n entries is written between looks at
+  // it; the caller asks stop->wasRequested() before using the scratch.
+  explicit PassScratch(int n, common::Stop* stop = nullptr) : KeptSegments(n, stop), totals(n, stop) {
+    if (!common::resizePolled(A, static_cast<std::size_t>(n) + 1, 0.0, stop)) return;
+    common::resizePolled(C, static_cast<std::size_t>(n), 0.0, stop);
+  }
   std::vector<double> A, C;
   SegmentTotals totals;
   const double* profile = nullptr;  // the profile `plain` was found for

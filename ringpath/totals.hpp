@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/interrupt.hpp"
+#include "common/polled.hpp"
 #include "ringpath/economy.hpp"
 #include "ringpath/ring.hpp"
 
@@ -71,7 +73,9 @@ inline double fullRingSum(int n, const double* X, const double* W, int s) { retu
 // depend on how many pieces it was filled in: extendTotals).
 class SegmentTotals {
  public:
-  explicit SegmentTotals(int n)
+  // With `stop` given, the n-entry tables are made between looks at it; the
+  // caller asks stop->wasRequested() before using the totals.
+  explicit SegmentTotals(int n, common::Stop* stop = nullptr)
       : blockIncome(static_cast<std::size_t>(points(n)) + 1),
         incomeLeft(static_cast<std::size_t>(points(n)) + 1),
         failedMarks(static_cast<std::size_t>(points(n)) + 1),
@@ -84,9 +88,12 @@ class SegmentTotals {
         filled_(static_cast<std::size_t>(points(n)), 0),
         runStamp_(static_cast<std::size_t>(points(n)), 0),
         runLow_(static_cast<std::size_t>(points(n)), 0),
-        runTop_(static_cast<std::size_t>(points(n)), 0),
-        full_(static_cast<std::size_t>(n)),
-        fullStamp_(static_cast<std::size_t>(n), 0) {}
+        runTop_(static_cast<std::size_t>(points(n)), 0) {
+    // The two tables of n entries are written between looks at `stop`;
+    // once it was requested they are short and the totals not to be used.
+    if (!common::resizePolled(full_, static_cast<std::size_t>(n), 0.0, stop)) return;
+    common::resizePolled(fullStamp_, static_cast<std::size_t>(n), 0, stop);
+  }
 
   // Number of positions of a segment at which the rule can be recomputed.
   static int points(int n) { return n < 1 ? 0 : (n - 1) / kRecomputeEvery + 1; }
