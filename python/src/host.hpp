@@ -208,6 +208,9 @@ struct Input {
   unsigned char flag = 0;          // a Python bool's value, for Role::Flags
   std::size_t extents[kMaxRank];   // the NumPy shape (only the first view.rank are set)
   bool inexact = false;            // integers beyond 2^53 in magnitude, which float64 rounds
+  // Too large for the plug-in (see read's `most`): not converted, and no
+  // data; the plug-in's check refuses it by size.
+  bool unread = false;
   Input() { view.extents = extents; }
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -409,9 +412,13 @@ inline bool isMasked(PyObject* o) {
 // here, in argument order: masked arrays (their mask would be lost),
 // sequences that are not an array of one shape, and, for a dtype that
 // converts, more than `maxRank` dimensions (`shapes` says which are taken).
-// 64-bit integers beyond 2^53 in magnitude set in.inexact.
+// 64-bit integers beyond 2^53 in magnitude set in.inexact. An array whose
+// rows or columns (as the view counts them) are more than `most`, which the
+// plug-in's check refuses by size before it reads any data, is not copied
+// (in.unread): a zero-stride view of 2^31 rows is refused, not first copied
+// into 16 GiB.
 inline void read(Input& in, py::handle obj, Role role, Layout layout, const char* plugin, const char* name,
-                 int maxRank = kMaxRank, const char* shapes = "") {
+                 int maxRank = kMaxRank, const char* shapes = "", std::size_t most = static_cast<std::size_t>(-1)) {
   using contract::Kind;
   using contract::Reason;
   PyObject* o = obj.ptr();
@@ -533,6 +540,11 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
   // A copy in float64, in the order the driver reads.
   v.kind = Kind::Double;
   if (count == 0) return;
+  if (v.rows > most || v.cols > most) {
+    if (kind == Kind::Logical || kind == Kind::Double) v.className = "float64";
+    in.unread = true;
+    return;
+  }
   double* out = in.small;
   if (count > sizeof in.small / sizeof in.small[0]) {
     in.copy.reset(new (std::nothrow) double[count]);

@@ -42,6 +42,9 @@ void raiseIf(const char* plugin, const contract::Refusal& refused, std::initiali
   auto name = names.begin();
   for (const Input* in : inputs) {
     if (in->inexact) pyhost::raise(plugin, pyhost::inexactRefusal(*name));
+    // Not reached: an input left unread for its size is refused by the check.
+    if (in->unread)
+      pyhost::raise(plugin, contract::refuse(contract::Reason::Size, "%s is too large for %s.", *name, plugin));
     ++name;
   }
 }
@@ -98,7 +101,7 @@ py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py
   const char* plugin = "ringpath";
   return pyhost::guarded(plugin, [&]() -> py::object {
     Input Y, R, beta, sigma;
-    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes);
+    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes, contract::kMaxCount);
     pyhost::read(R, Robj, Role::Number, Layout::Elements, plugin, "R");
     pyhost::read(beta, betaObj, Role::Number, Layout::Elements, plugin, "beta");
     pyhost::read(sigma, sigmaObj, Role::Number, Layout::Elements, plugin, "sigma");
@@ -144,7 +147,7 @@ py::object ringsmoothCall(py::handle Yobj, py::handle Robj, py::handle threadsOb
   const char* plugin = "ringsmooth";
   return pyhost::guarded(plugin, [&]() -> py::object {
     Input Y, R;
-    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes);
+    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes, contract::kMaxCount);
     pyhost::read(R, Robj, Role::Number, Layout::Elements, plugin, "R");
     const unsigned threads = pyhost::threadCount(threadsObj, plugin);
     ringsmooth::Call call;
@@ -225,14 +228,17 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
   return pyhost::guarded(plugin, [&]() -> py::object {
     using namespace focbisect;
     pyhost::Input lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma;
-    pyhost::read(lo, loObj, Role::Doubles, Layout::Elements, plugin, "lo");
-    pyhost::read(hi, hiObj, Role::Doubles, Layout::Elements, plugin, "hi");
-    pyhost::read(held, heldObj, Role::Flags, Layout::Elements, plugin, "held");
+    pyhost::read(lo, loObj, Role::Doubles, Layout::Elements, plugin, "lo", pyhost::kMaxRank, "", contract::kMaxCount);
+    pyhost::read(hi, hiObj, Role::Doubles, Layout::Elements, plugin, "hi", pyhost::kMaxRank, "", contract::kMaxCount);
+    pyhost::read(held, heldObj, Role::Flags, Layout::Elements, plugin, "held", pyhost::kMaxRank, "",
+                 contract::kMaxCount);
     pyhost::read(Cnext, CnextObj, Role::Doubles, Layout::Columns, plugin, "Cnext", 2, "(ns, m)");
     pyhost::read(grid, gridObj, Role::Doubles, Layout::Elements, plugin, "grid");
-    pyhost::read(state, stateObj, Role::Doubles, Layout::Elements, plugin, "state");
+    pyhost::read(state, stateObj, Role::Doubles, Layout::Elements, plugin, "state", pyhost::kMaxRank, "",
+                 contract::kMaxCount);
     pyhost::read(P, PObj, Role::Doubles, Layout::Columns, plugin, "P", 2, "(ns, ns)");
-    pyhost::read(cash, cashObj, Role::Doubles, Layout::Elements, plugin, "cash");
+    pyhost::read(cash, cashObj, Role::Doubles, Layout::Elements, plugin, "cash", pyhost::kMaxRank, "",
+                 contract::kMaxCount);
     pyhost::read(beta, betaObj, Role::Number, Layout::Elements, plugin, "beta");
     pyhost::read(r, rObj, Role::Number, Layout::Elements, plugin, "r");
     pyhost::read(sigma, sigmaObj, Role::Number, Layout::Elements, plugin, "sigma");
@@ -263,8 +269,8 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
 
     Call call;
     raiseIf(plugin, check(request, pyhost::words(), call),
-            {&lo, &hi, &Cnext, &grid, &state, &P, &cash, &beta, &r, &sigma},
-            {"lo", "hi", "Cnext", "grid", "state", "P", "cash", "beta", "r", "sigma"});
+            {&lo, &hi, &held, &Cnext, &grid, &state, &P, &cash, &beta, &r, &sigma},
+            {"lo", "hi", "held", "Cnext", "grid", "state", "P", "cash", "beta", "r", "sigma"});
 
     const py::ssize_t shape[1] = {static_cast<py::ssize_t>(call.agents.n)};
     py::array c = pyhost::newArray(plugin, pyhost::kFloat64, 1, shape, false);

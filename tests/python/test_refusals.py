@@ -55,6 +55,10 @@ CASES = {
     "ringpath: threads a str of 40 accented letters": lambda: path(threads="é" * 40),
     "ringpath: threads a str of 70 accented letters": lambda: path(threads="é" * 70),
     "ringpath: threads -10**70": lambda: path(threads=-(10**70)),
+    # Zero-stride views of 2^31 elements: refused by size without a copy (it would take 16 GiB).
+    "ringpath: Y of 2^31 rows, one value repeated": lambda: path(Y=np.broadcast_to(np.float64(1), (2**31, 1))),
+    "ringsmooth: Y of 2^31 profiles, one value repeated": lambda: smooth(Y=np.broadcast_to(np.int32(1), (1, 2**31))),
+    "focbisect: lo of 2^31 agents, one value repeated": lambda: foc(lo=np.broadcast_to(np.float64(0.01), (2**31,))),
     # ringsmooth
     "ringsmooth: R = 1": lambda: smooth(R=1),
     "ringsmooth: R inf": lambda: smooth(R=np.inf),
