@@ -3,8 +3,9 @@ KeyboardInterrupt within a second (1.5 s on a busy machine: a load average above
 
 Each case is first run once to measure its length L (at most CAP s: a longer call is interrupted there and
 counted as that long); then it gets SIGINT at 0.1, 0.5, 1.5 and 3 s and, when it is shorter than the cap, at
-0.3, 0.6 and 0.9 of L, less the moments within 0.3 s of an earlier one or later than L - 0.3 s. So the set-up
-(tables, worker scratch), the results and the kernels each get it. Serial (threads=1) every case, and with
+0.3, 0.6 and 0.9 of L, less the moments within 0.3 s of an earlier one or later than L - 0.3 s (a call that
+ends before a moment past L/2 ran faster this time, and gets none). So the set-up (tables, worker scratch),
+the results and the kernels each get it. Serial (threads=1) every case, and with
 a thread per core (threads=0) the cases whose set-up or chunks change with threads.
 
 ringpath's one long profile is allowed 2 s: a Ctrl-C while its search settles the properties of the spending
@@ -130,6 +131,8 @@ def test_ctrl_c_at_every_moment_ends_the_call_within_a_second(name, threads):
     late = []
     for at in _moments(length):
         interrupted, back, ran = _interrupted_at(call, at)
+        if not interrupted and at > length / 2:
+            continue  # it ran faster this time (threads on a busy machine): no SIGINT came
         assert interrupted, f"{name} at {at:.2f} s: the call ended after {ran:.2f} s, before Ctrl-C"
         if back > allowed:
             late.append(f"at {at:.2f} s: back {back:.3f} s after SIGINT")

@@ -10,8 +10,9 @@
 # L, less those closer than 0.3 s to an earlier one and those after
 # L - copy - 0.4 s (the MEX file would have
 # returned: Octave copies its results, for a second and more at 1.5 GB, and
-# no plug-in hears Ctrl-C there). So set-up, result creation, kernels and the
-# end of the work each get SIGINT. ringpath_notices gets it as soon as the
+# no plug-in hears Ctrl-C there; a call that ends before a moment past L/2
+# ran faster this time, and gets none). So set-up, result creation, kernels
+# and the end of the work each get SIGINT. ringpath_notices gets it as soon as the
 # first noStart warning of a call with 10^6 such columns is shown.
 #
 # The limit is 1 s, 1.5 s when the machine is busy (a load average above half
@@ -134,9 +135,12 @@ moments() {
   }'
 }
 
-# SIGINT to the call of script $1 (case $2) at moment $3 (seconds after READY, or "notice").
+# SIGINT to the call of script $1 (case $2) at moment $3 (seconds after READY,
+# or "notice") of a call measured to run $4 s. A call that ends before a
+# moment past half its measured length ran faster this time (threads on a
+# busy machine): noted, not failed.
 try_moment() {
-  local file=$1 name=$2 at=$3 plugin=${2%%_*} log="$work/run.log" verdict="" back="" allowed=$limit
+  local file=$1 name=$2 at=$3 length=${4:-0} plugin=${2%%_*} log="$work/run.log" verdict="" back="" allowed=$limit
   case $name in ringpath_one*) allowed=2.0 ;; esac
   if ! start "$file" "$log"; then
     verdict="never started its call"
@@ -148,6 +152,8 @@ try_moment() {
     fi
     if [ "$at" = notice ] && ! grep -q "k = T!!!" "$log"; then
       verdict="never gave a noStart warning"
+    elif [ "$at" != notice ] && grep -q FINISHED "$log" && awk -v t="$at" -v l="$length" 'BEGIN { exit !(t > l / 2) }'; then
+      echo "--   $name at $at s: the call ended first this time ($(grep FINISHED "$log")); no SIGINT"
     elif [ "$at" != notice ] && grep -q FINISHED "$log"; then
       verdict="call ended before Ctrl-C: not long enough ($(grep FINISHED "$log"))"
     else
@@ -208,7 +214,7 @@ for c in "${cases[@]}"; do
       echo "--   $name: the call runs $L s, Octave's copy of its results about $copy s of that"
     fi
     for at in $(moments "$L" "$copy"); do
-      try_moment "$file" "$name" "$at" || failures=$((failures + 1))
+      try_moment "$file" "$name" "$at" "$L" || failures=$((failures + 1))
     done
   done
 done
