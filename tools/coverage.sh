@@ -4,13 +4,15 @@
 # each fuzz target for COVERAGE_FUZZ_SECONDS (default 60) from its corpus,
 # and prints one line per source file of host/, common/ and each plug-in
 # folder: "<path> <percent>%". COVERAGE_SHOW=<path> also prints that file
-# with its uncovered lines marked.
+# with its uncovered lines marked. COVERAGE_JOBS (default: the cores) sets
+# the build's and the suite's jobs.
 #   usage: tools/coverage.sh [build-dir]
 # Needs llvm-profdata-14 and llvm-cov-14 (Debian package llvm-14).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/coverage}"
 seconds="${COVERAGE_FUZZ_SECONDS:-60}"
+jobs="${COVERAGE_JOBS:-$(nproc)}"  # build and test jobs
 profdata="$(command -v llvm-profdata-14 || command -v llvm-profdata || true)"
 cov="$(command -v llvm-cov-14 || command -v llvm-cov || true)"
 if [ -z "$profdata" ] || [ -z "$cov" ]; then
@@ -18,7 +20,7 @@ if [ -z "$profdata" ] || [ -z "$cov" ]; then
   exit 1
 fi
 (cd "$root" && cmake --preset coverage -B "$build" >/dev/null)
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
 
 raw="$build/profiles"
 # shellcheck source=tools/owned.sh
@@ -26,7 +28,7 @@ raw="$build/profiles"
 owned_folder "$raw" coverage  # emptied only if this script made it
 export LLVM_PROFILE_FILE="$raw/%p-%m.profraw"
 echo "== C++ suite" >&2
-(cd "$build" && ctest -j "$(nproc)" >"$build/ctest.log" 2>&1) || {
+(cd "$build" && ctest -j "$jobs" >"$build/ctest.log" 2>&1) || {
   grep -E "Failed|tests passed" "$build/ctest.log" >&2
   echo "(coverage is shown for the suite as it ran)" >&2
 }
