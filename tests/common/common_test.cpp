@@ -86,6 +86,61 @@ TEST(ContractMessages, ACutMessageEndsOnAWholeCharacter) {
   EXPECT_EQ(contract::refuse(contract::Reason::Value, "%s", "a\xa9\xc3").message, "a\xa9\xc3");
 }
 
+// Every reason has the name its identifiers end with ("plugin:reason").
+TEST(ContractMessages, EveryReasonHasItsName) {
+  using contract::Reason;
+  const struct {
+    Reason reason;
+    const char* name;
+  } names[] = {{Reason::None, "none"},
+               {Reason::InputCount, "nrhs"},
+               {Reason::ResultCount, "nlhs"},
+               {Reason::Class, "class"},
+               {Reason::Size, "size"},
+               {Reason::Value, "value"},
+               {Reason::Interrupted, "interrupted"},
+               {Reason::OutOfMemory, "outOfMemory"}};
+  for (const auto& n : names) EXPECT_STREQ(contract::reasonName(n.reason), n.name);
+}
+
+// A host whose scalars must have exactly one element (Python) refuses a
+// longer array where a number is expected; one that reads the first
+// element (MATLAB, Octave) takes it.
+class ExactScalars final : public contract::Vocabulary {
+ public:
+  std::string argument(const char* name, int) const override { return name; }
+  std::string shape(const contract::ArrayView& a) const override {
+    return "(" + std::to_string(a.rows) + ", " + std::to_string(a.cols) + ")";
+  }
+  std::string shape(const std::string& rows, const std::string& cols) const override {
+    return "(" + rows + ", " + cols + ")";
+  }
+  int firstPosition() const override { return 0; }
+  std::string number(double v) const override { return contract::shown(v); }
+  std::string asColumn(const char* name) const override { return name; }
+  std::string transposed(const char* name) const override { return name; }
+  const char* doublesExpected() const override { return "a float64 array"; }
+  const char* flagsExpected() const override { return "a boolean array"; }
+  std::string rowsOf(const char* name) const override { return name; }
+  std::string columnsOf(const char* name) const override { return name; }
+  std::string elementsOf(const char* name) const override { return name; }
+  bool scalarsExact() const override { return true; }
+};
+
+TEST(ContractMessages, ExactScalarsRefuseLongerArrays) {
+  const double values[3] = {1, 2, 3};
+  contract::ArrayView a;
+  a.kind = contract::Kind::Double;
+  a.rows = 1;
+  a.cols = a.count = 3;
+  a.data = values;
+  const contract::Refusal r = contract::requireScalar(a, "R", 1, ExactScalars());
+  EXPECT_EQ(r.reason, contract::Reason::Size);
+  EXPECT_EQ(r.message, "R must be a single number; got an array of shape (1, 3).");
+  a.cols = a.count = 1;
+  EXPECT_FALSE(contract::requireScalar(a, "R", 1, ExactScalars()));
+}
+
 int g_polls = 0;
 bool pollAndSayYesOnTheThird() { return ++g_polls >= 3; }
 long g_stopFrom = 0;

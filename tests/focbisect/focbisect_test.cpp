@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "focbisect/contract.hpp"
 #include "focbisect/reference.hpp"
 #include "gateways.hpp"
+#include "host/mex.hpp"
 #include "refusals.hpp"
 #include "standin.hpp"
 
@@ -382,6 +384,52 @@ TEST(FocbisectReference, AgreesToTheBitOnRandomEconomies) {
     const auto ref = expected(c, held);
     ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));
     ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), ref.resid));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A host that takes ns and m from shapes (Python: Cnext.shape[0] and
+// grid.size) hands the check sizes that the MEX gateway's par check never
+// lets through: an empty Cnext or a grid of one point is refused by value.
+TEST(FocbisectContract, SizesFromShapesOutOfRangeAreRefused) {
+  const double one[1] = {1.0};
+  const auto vector = [&](std::size_t count) {
+    contract::ArrayView v;
+    v.kind = contract::Kind::Double;
+    v.className = "double";
+    v.rows = 1;
+    v.cols = v.count = count;
+    v.data = count > 0 ? one : nullptr;
+    return v;
+  };
+  struct {
+    std::size_t ns, m;
+    const char* message;
+  } cases[] = {
+      {0, 5, "The number of income states ns = Cnext rows is 0; expected 1 .. 2147483646."},
+      {contract::kMaxCount + 1, 5,
+       "The number of income states ns = Cnext rows is 2147483647; expected 1 .. 2147483646."},
+      {1, 1, "The number of grid points m = grid elements is 1; expected 2 .. 2147483646."},
+      {1, contract::kMaxCount + 1,
+       "The number of grid points m = grid elements is 2147483647; expected 2 .. 2147483646."},
+  };
+  for (const auto& c : cases) {
+    focbisect::Request in;
+    in.lo = in.hi = in.state = in.cash = vector(1);
+    in.held = vector(1);
+    in.Cnext = in.grid = in.P = vector(0);
+    in.ns = c.ns;
+    in.m = c.m;
+    in.nsFrom = "Cnext rows";
+    in.mFrom = "grid elements";
+    in.sizesFrom = "Cnext and grid";
+    focbisect::Call call;
+    const contract::Refusal r = focbisect::check(in, host::words(), call);
+    EXPECT_EQ(r.reason, contract::Reason::Value);
+    EXPECT_EQ(r.message, c.message);
   }
 }
 
