@@ -8,12 +8,12 @@
 # identifier (<plugin>:interrupted), or Octave exits. The moments are 0.1,
 # 0.5, 1.5 and 3 s and, for a call shorter than the cap, 0.3, 0.6 and 0.9 of
 # L, less those closer than 0.3 s to an earlier one and those after
-# L - copy - 0.4 s (the MEX file would have
-# returned: Octave copies its results, for a second and more at 1.5 GB, and
-# no plug-in hears Ctrl-C there; a call that ends before a moment past L/2
-# ran faster this time, and gets none). So set-up, result creation, kernels
-# and the end of the work each get SIGINT. ringpath_notices gets it as soon as the
-# first noStart warning of a call with 10^6 such columns is shown.
+# L - copy - 0.4 s: the MEX file would have returned, and Octave copies its
+# results (a second and more at 1.5 GB), where no plug-in hears Ctrl-C. A
+# call that ends before a moment past L/2 ran faster this time, and gets
+# none. So set-up, result creation, kernels and the end of the work each get
+# SIGINT. ringpath_notices gets it as soon as the first noStart warning of a
+# call with 10^6 such columns is shown.
 #
 # The limit is 1 s, 1.5 s when the machine is busy (a load average above half
 # its cores). ringpath's one long profile is allowed 2 s: a Ctrl-C that comes
@@ -25,9 +25,9 @@
 # about 5 s of moments and an Octave start with its inputs per moment, some
 # 17 s. Every case runs serial, the cases whose set-up or chunks change with
 # threads (four profiles, agents, queries, notices) threaded too, with the
-# benchmarks' <plugin>_mt.mex: about two and a half minutes here
-# (2026-12-31, 15 cores), three on CI's two cores (the threaded cases stop at
-# the cap).
+# <plugin>_mt.mex files that CMake builds into mex-threads/: 157 s here
+# (2026-12-31, 15 cores, busy), about three minutes on CI's two cores (the
+# threaded cases stop at the cap).
 #
 #   test_interrupt.sh <folder of the MEX files> [octave-cli] [threaded MEX folder] [case ...]
 # "" or a missing threaded folder runs the serial cases alone.
