@@ -12,9 +12,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 X="$work/X"
 mkdir -p "$X/ringtools/.git"
-# shellcheck disable=SC2046
-(cd "$root" && cp -r package plugins.mk host common toolbox examples tools \
-   $(sed -n 's/^PLUGINS *:= *//p' plugins.mk) "$X/ringtools/")
+# The tracked files the script reads (not what other tests may be writing
+# beside them meanwhile), or all of those folders outside a git checkout.
+read -r -a plugins <<< "$(sed -n 's/^PLUGINS *:= *//p' "$root/plugins.mk")"
+parts=(package plugins.mk host common toolbox examples tools "${plugins[@]}")
+if ! (cd "$root" && git ls-files -z -- "${parts[@]}" 2> /dev/null | xargs -0 -r cp --parents -t "$X/ringtools/") ||
+  [ ! -f "$X/ringtools/package/DESCRIPTION" ]; then
+  (cd "$root" && cp -r "${parts[@]}" "$X/ringtools/")
+fi
 echo "the user's history" > "$X/ringtools/.git/HEAD"
 echo "the user's notes" > "$X/notes.txt"
 make_package() { bash "$X/ringtools/tools/make-package.sh" "$@"; }
