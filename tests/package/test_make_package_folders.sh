@@ -40,6 +40,8 @@ if make_package "$work/other" > "$work/out.log" 2>&1; then fail "it overwrote a 
 tarball="$(make_package "$work/fresh" | tail -n 1)"
 tarball="$(make_package "$work/fresh" | tail -n 1)"  # its own folder: made again
 [ -f "$tarball" ] || fail "no tarball at $tarball"
-if tar tzf "$tarball" | grep -q "made-by"; then fail "the marker file is in the tarball"; fi
-tar tzf "$tarball" | grep -q "^ringtools/DESCRIPTION$" || fail "the tarball has no ringtools/DESCRIPTION"
+# The listing first: grep -q ending a pipe early would fail tar with SIGPIPE (pipefail).
+listing="$(tar tzf "$tarball")"
+if grep -q "made-by" <<< "$listing"; then fail "the marker file is in the tarball"; fi
+grep -q "^ringtools/DESCRIPTION$" <<< "$listing" || fail "the tarball has no ringtools/DESCRIPTION"
 echo "make-package: refused a folder and a tarball it did not make, left them as they were, wrote its own twice"
