@@ -36,10 +36,10 @@ __all__ = [
 __version__ = "0.1.0"
 
 
-def ringpath(Y, R, beta, sigma, *, threads=1):
+def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
     """Borrowing-limited consumption plan over one pass of a repeating income profile.
 
-    ``A, C, k = ringpath(Y, R, beta, sigma, threads=1)``
+    ``A, C, k = ringpath(Y, R, beta, sigma, axis=0, threads=1)``
 
     A household receives an income profile that repeats every n periods, earns
     the gross interest factor R on its assets, discounts with beta, has
@@ -56,6 +56,11 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
         i of profile j. At most two dimensions (MATLAB reads a Y of more as
         ``Y(:,:)``; here stack the profiles along axis 1 instead). Any
         memory order (a C-ordered array is copied once to column order).
+    axis : int, keyword only
+        The axis of Y that holds the periods: 0 (default), or 1 (-1) for a
+        Y of shape (p, n), one profile a row, as pandas and xarray usually
+        lay out (households, weeks). A C-ordered (p, n) float64 array is then
+        read without a copy, and A and C come back as (p, n+1) and (p, n).
     R, beta, sigma : float
         Gross interest factor, discount factor and curvature of marginal
         utility: each a number, or an array of exactly one element (not a
@@ -137,13 +142,13 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
     >>> C[1] / C[0] == (0.9 * 1.05) ** 0.5
     True
     """
-    return _core.ringpath(Y, R, beta, sigma, threads)
+    return _core.ringpath(Y, R, beta, sigma, threads, axis, True)
 
 
-def ringsmooth(Y, R, *, threads=1):
+def ringsmooth(Y, R, *, axis=0, threads=1):
     """Constant-consumption asset paths for endlessly repeated income profiles.
 
-    ``A, k, v = ringsmooth(Y, R, threads=1)``
+    ``A, k, v = ringsmooth(Y, R, axis=0, threads=1)``
 
     Each profile of Y is an income profile of n periods that repeats forever
     (the period after the last is the first again). With gross interest factor
@@ -158,6 +163,9 @@ def ringsmooth(Y, R, *, threads=1):
         One income profile, or p profiles along axis 0 (``Y[i, j]`` is period
         i of profile j); any memory order; at most two dimensions, as in
         ``ringpath``.
+    axis : int, keyword only
+        The axis of Y that holds the periods: 0 (default) or 1 (-1), as in
+        ``ringpath``; with 1, A has Y's shape (p, n).
     R : float
         Gross interest factor, a finite R > 1: a number, or an array of
         exactly one element.
@@ -223,7 +231,7 @@ def ringsmooth(Y, R, *, threads=1):
            [0.  , 1.02],
            [2.93, 0.04]])
     """
-    return _core.ringsmooth(Y, R, threads)
+    return _core.ringsmooth(Y, R, threads, axis, True)
 
 
 

@@ -42,15 +42,20 @@ namespace py = pybind11;
 // next to keywords), shapes as NumPy writes them, positions from 0.
 class PythonWords final : public contract::Vocabulary {
  public:
+  // periodsLast: Y was given with its periods along its last axis (axis=-1)
+  // and is checked as its transpose, so its shapes and axes are said the
+  // other way round, as the user wrote them.
+  explicit PythonWords(bool periodsLast = false) : periodsLast_(periodsLast) {}
   std::string argument(const char* name, int) const override { return name; }
   std::string shape(const contract::ArrayView& a) const override {
     if (a.extents == nullptr) return shape(std::to_string(a.rows), std::to_string(a.cols));
     std::string text = "(";
-    for (std::size_t d = 0; d < a.rank; ++d) text += (d > 0 ? ", " : "") + std::to_string(a.extents[d]);
+    for (std::size_t d = 0; d < a.rank; ++d)
+      text += (d > 0 ? ", " : "") + std::to_string(a.extents[periodsLast_ ? a.rank - 1 - d : d]);
     return text + (a.rank == 1 ? ",)" : ")");
   }
   std::string shape(const std::string& rows, const std::string& cols) const override {
-    return "(" + rows + ", " + cols + ")";
+    return periodsLast_ ? "(" + cols + ", " + rows + ")" : "(" + rows + ", " + cols + ")";
   }
   int firstPosition() const override { return 0; }
   std::string number(double v) const override {
@@ -59,21 +64,28 @@ class PythonWords final : public contract::Vocabulary {
     if (v == -HUGE_VAL) return "-inf";
     return contract::shown(v);
   }
-  std::string asColumn(const char* name) const override { return std::string(name) + ".reshape(-1, 1)"; }
+  std::string asColumn(const char* name) const override {
+    return std::string(name) + (periodsLast_ ? ".reshape(1, -1)" : ".reshape(-1, 1)");
+  }
   std::string transposed(const char* name) const override { return std::string(name) + ".T"; }
   const char* doublesExpected() const override {
     return "an integer or floating-point array that float64 holds exactly";
   }
   const char* flagsExpected() const override { return "a boolean, integer or floating-point array"; }
-  std::string rowsOf(const char* name) const override { return std::string(name) + ".shape[0]"; }
-  std::string columnsOf(const char* name) const override { return std::string(name) + ".shape[1]"; }
+  std::string rowsOf(const char* name) const override { return std::string(name) + (periodsLast_ ? ".shape[1]" : ".shape[0]"); }
+  std::string columnsOf(const char* name) const override {
+    return std::string(name) + (periodsLast_ ? ".shape[0]" : ".shape[1]");
+  }
   std::string elementsOf(const char* name) const override { return std::string(name) + ".size"; }
   bool scalarsExact() const override { return true; }
+
+ private:
+  bool periodsLast_;
 };
 
-inline const contract::Vocabulary& words() {
-  static const PythonWords python;
-  return python;
+inline const contract::Vocabulary& words(bool periodsLast = false) {
+  static const PythonWords python, transposed(true);
+  return periodsLast ? transposed : python;
 }
 
 // The ringtools exception and warning classes and warnings.warn, looked up
@@ -132,24 +144,12 @@ inline void registerClasses() {
 
 [[noreturn]] inline void raiseOutOfMemory(const char* plugin) { raise(plugin, contract::outOfMemory()); }
 
-// Where this thread's calls put their warnings instead of giving them, while
-// collected() runs them (ringtools.dask hands a block's warnings to its
-// caller; warnings.catch_warnings would do it for every thread at once).
-inline PyObject*& warningSink() {
-  thread_local PyObject* sink = nullptr;
-  return sink;
-}
-
 // Gives warning `category` ("plugin:reason", text) as the user's call's.
 inline void warn(PyObject* category, const char* plugin, const char* reason, const std::string& text) {
   char id[64];
   std::snprintf(id, sizeof id, "%s:%s", plugin, reason);
   py::object w = py::reinterpret_steal<py::object>(PyObject_CallFunction(category, "ss", text.c_str(), id));
   if (!w) throw py::error_already_set();
-  if (warningSink() != nullptr) {
-    if (PyList_Append(warningSink(), w.ptr()) != 0) throw py::error_already_set();
-    return;
-  }
   py::tuple args = py::make_tuple(w);
   PyObject* done = PyObject_Call(classes().warn, args.ptr(), classes().stackLevel);
   if (done == nullptr) throw py::error_already_set();  // a filter turned it into an error
@@ -377,26 +377,87 @@ inline contract::Kind kindOf(char kind, int size, const char** className) {
   return Kind::Other;
 }
 
-inline bool isMasked(PyObject* o) {
-  // A masked array can exist only once numpy.ma has been imported.
+// numpy.ma.MaskedArray (a new reference), or null when numpy.ma was never
+// imported: then no masked array can exist.
+inline PyObject* maskedClass() {
   PyObject* ma = PyImport_GetModule(py::str("numpy.ma").ptr());
   if (ma == nullptr) {
     PyErr_Clear();
-    return false;
+    return nullptr;
   }
   PyObject* cls = PyObject_GetAttrString(ma, "MaskedArray");
   Py_DECREF(ma);
-  if (cls == nullptr) {
-    PyErr_Clear();
+  if (cls == nullptr) PyErr_Clear();
+  return cls;
+}
+
+// Whether o is a masked array, or a list or tuple that holds one at any depth
+// (NumPy would drop its mask converting the sequence).
+inline bool holdsMasked(PyObject* o, PyObject* masked) {
+  if (PyFloat_Check(o) || PyLong_Check(o)) return false;
+  if (PyList_Check(o) || PyTuple_Check(o)) {
+    PyObject* seq = o;
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
+    for (Py_ssize_t i = 0; i < n; ++i)
+      if (holdsMasked(PySequence_Fast_GET_ITEM(seq, i), masked)) return true;
     return false;
   }
-  const int is = PyObject_IsInstance(o, cls);
-  Py_DECREF(cls);
+  const int is = PyObject_IsInstance(o, masked);
   if (is < 0) PyErr_Clear();
   return is == 1;
 }
 
 }  // namespace detail
+
+// obj as NumPy converts it to an array, refusing what would lose
+// information or not be an array at all: a masked array, or a list or tuple
+// holding one (the mask would be lost), a sequence of ragged lengths (size),
+// anything NumPy cannot convert (class). An ndarray is returned as it is.
+inline py::object asArray(py::handle obj, const char* plugin, const char* name) {
+  using contract::Reason;
+  PyObject* o = obj.ptr();
+  auto& api = py::detail::npy_api::get();
+  const bool array = api.PyArray_Check_(o);
+  if (!array || Py_TYPE(o) != api.PyArray_Type_) {
+    if (PyObject* masked = detail::maskedClass()) {
+      const bool holds = detail::holdsMasked(o, masked);
+      Py_DECREF(masked);
+      if (holds && array)
+        raise(plugin, contract::refuse(Reason::Class,
+                                       "%s is a masked array, whose mask would be lost; pass %s.filled(np.nan) "
+                                       "(masked elements become np.nan) or %s.data (the values under the mask).",
+                                       name, name, name));
+      if (holds)
+        raise(plugin, contract::refuse(Reason::Class,
+                                       "%s holds a masked array, whose mask would be lost; pass np.ma.filled(...) of "
+                                       "it, or np.ma.getdata(...) for the values under the mask.",
+                                       name));
+    }
+  }
+  if (array) return py::reinterpret_borrow<py::object>(obj);
+  PyObject* a = api.PyArray_FromAny_(o, nullptr, 0, 0, 0, nullptr);
+  if (a != nullptr) return py::reinterpret_steal<py::object>(a);
+  if (PyErr_ExceptionMatches(PyExc_MemoryError)) {
+    PyErr_Clear();
+    raiseOutOfMemory(plugin);
+  }
+  if (!PyErr_ExceptionMatches(PyExc_ValueError) && !PyErr_ExceptionMatches(PyExc_TypeError))
+    throw py::error_already_set();
+  // NumPy's own exception (its words vary between versions) becomes the cause.
+  const bool ragged = PyErr_ExceptionMatches(PyExc_ValueError);
+  PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+  PyErr_Fetch(&type, &value, &trace);
+  PyErr_NormalizeException(&type, &value, &trace);
+  if (value != nullptr && trace != nullptr) PyException_SetTraceback(value, trace);
+  Py_XDECREF(type);
+  Py_XDECREF(trace);
+  if (ragged)
+    raise(plugin,
+          contract::refuse(Reason::Size,
+                           "%s does not convert to an array of one shape: it holds sequences of different lengths.", name),
+          value);
+  raise(plugin, contract::refuse(Reason::Class, "%s does not convert to a NumPy array.", name), value);
+}
 
 // Reads argument `name` (at 0-based position `slot`) of `plugin` into `in`,
 // converted as `role` and `layout` ask: in place when it already is float64
@@ -445,42 +506,7 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
     return;
   }
 
-  auto& api = py::detail::npy_api::get();
-  if (api.PyArray_Check_(o)) {
-    if (Py_TYPE(o) != api.PyArray_Type_ && detail::isMasked(o))
-      raise(plugin, contract::refuse(Reason::Class,
-                                     "%s is a masked array, whose mask would be lost; pass %s.filled(np.nan) (masked "
-                                     "elements become np.nan) or %s.data (the values under the mask).",
-                                     name, name, name));
-    in.owner = py::reinterpret_borrow<py::object>(obj);
-  } else {
-    PyObject* a = api.PyArray_FromAny_(o, nullptr, 0, 0, 0, nullptr);
-    if (a == nullptr) {
-      if (PyErr_ExceptionMatches(PyExc_MemoryError)) {
-        PyErr_Clear();
-        raiseOutOfMemory(plugin);
-      }
-      if (!PyErr_ExceptionMatches(PyExc_ValueError) && !PyErr_ExceptionMatches(PyExc_TypeError))
-        throw py::error_already_set();
-      // NumPy's own exception (its words vary between versions) becomes the cause.
-      const bool ragged = PyErr_ExceptionMatches(PyExc_ValueError);
-      PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
-      PyErr_Fetch(&type, &value, &trace);
-      PyErr_NormalizeException(&type, &value, &trace);
-      if (value != nullptr && trace != nullptr) PyException_SetTraceback(value, trace);
-      Py_XDECREF(type);
-      Py_XDECREF(trace);
-      if (ragged)
-        raise(plugin,
-              contract::refuse(Reason::Size,
-                               "%s does not convert to an array of one shape: it holds sequences of different lengths.",
-                               name),
-              value);
-      raise(plugin, contract::refuse(Reason::Class, "%s does not convert to a NumPy array.", name), value);
-    }
-    in.owner = py::reinterpret_steal<py::object>(a);
-  }
-
+  in.owner = asArray(obj, plugin, name);
   const py::detail::PyArray_Proxy* a = py::detail::array_proxy(in.owner.ptr());
   const py::detail::PyArrayDescr_Proxy* dt = py::detail::array_descriptor_proxy(a->descr);
   const int nd = a->nd;
