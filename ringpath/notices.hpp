@@ -56,7 +56,8 @@ inline bool collectNoStart(const char* noStart, std::size_t p, NoStartNotices* o
 // unsplit call would.
 inline NoStartNotices noStartNotices(const std::int64_t* profiles, std::size_t count) {
   NoStartNotices out;
-  for (std::size_t i = 0; i < count && out.ownCount < kNoStartNotices; ++i) out.add(static_cast<std::size_t>(profiles[i]));
+  for (std::size_t i = 0; i < count && out.ownCount < kNoStartNotices; ++i)
+    out.add(static_cast<std::size_t>(profiles[i]));
   if (count > out.ownCount) out.further = count - out.ownCount;
   return out;
 }

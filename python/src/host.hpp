@@ -72,7 +72,9 @@ class PythonWords final : public contract::Vocabulary {
     return "an integer or floating-point array that float64 holds exactly";
   }
   const char* flagsExpected() const override { return "a boolean, integer or floating-point array"; }
-  std::string rowsOf(const char* name) const override { return std::string(name) + (periodsLast_ ? ".shape[1]" : ".shape[0]"); }
+  std::string rowsOf(const char* name) const override {
+    return std::string(name) + (periodsLast_ ? ".shape[1]" : ".shape[0]");
+  }
   std::string columnsOf(const char* name) const override {
     return std::string(name) + (periodsLast_ ? ".shape[0]" : ".shape[1]");
   }
@@ -454,7 +456,8 @@ inline py::object asArray(py::handle obj, const char* plugin, const char* name) 
   if (ragged)
     raise(plugin,
           contract::refuse(Reason::Size,
-                           "%s does not convert to an array of one shape: it holds sequences of different lengths.", name),
+                           "%s does not convert to an array of one shape: it holds sequences of different lengths.",
+                           name),
           value);
   raise(plugin, contract::refuse(Reason::Class, "%s does not convert to a NumPy array.", name), value);
 }

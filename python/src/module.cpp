@@ -74,9 +74,10 @@ bool readProfiles(Input& Y, py::handle Yobj, py::handle axisObj, const char* plu
     if (!index) {
       PyErr_Clear();
       const std::string shown = py::repr(axisObj).cast<std::string>().substr(0, 60);
-      pyhost::raise(plugin, contract::refuse(contract::Reason::Class,
-                                             "axis must be an integer, the axis of Y that holds the periods; got %s %s.",
-                                             Py_TYPE(o)->tp_name, shown.c_str()));
+      pyhost::raise(plugin,
+                    contract::refuse(contract::Reason::Class,
+                                     "axis must be an integer, the axis of Y that holds the periods; got %s %s.",
+                                     Py_TYPE(o)->tp_name, shown.c_str()));
     }
     const long long axis = PyLong_AsLongLong(index.ptr());
     const int axes = nd < 1 ? 1 : nd;
@@ -128,8 +129,7 @@ void warnNoStart(const ringpath::NoStartNotices& notices, bool oneProfile, bool 
     char text[512];
     // A column has no accepted start exactly when its last assets fail the
     // rule every accepted pass meets (ringpath::acceptedEnd).
-    std::snprintf(text, sizeof text,
-                  "%zu further %s no accepted start (%zu in all); they are those with %s.", count,
+    std::snprintf(text, sizeof text, "%zu further %s no accepted start (%zu in all); they are those with %s.", count,
                   count == 1 ? "profile has" : "profiles have", total,
                   periodsLast ? "~(A[:, -1] < 1e-6) | (A[:, -1] < -1e-9 * np.abs(Y).max(axis=1))"
                               : "~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0))");
@@ -380,7 +380,8 @@ PYBIND11_MODULE(_core, m) {
   // For ringtools.dask: the notices of a split call, given once by its caller, and an argument read as the
   // functions read it (refusing masks and ragged sequences).
   m.def("warn_no_start", &warnNoStartOf, py::arg("profiles"), py::arg("one_profile"), py::arg("periods_last"));
-  m.def("as_array", [](py::handle a, const char* plugin, const char* name) { return pyhost::asArray(a, plugin, name); },
-        py::arg("a"), py::arg("plugin"), py::arg("name"));
+  m.def(
+      "as_array", [](py::handle a, const char* plugin, const char* name) { return pyhost::asArray(a, plugin, name); },
+      py::arg("a"), py::arg("plugin"), py::arg("name"));
   m.def("gridbracket", &gridbracketCall, py::arg("x"), py::arg("grid"), py::arg("threads"));
 }

@@ -181,7 +181,13 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCa
     const std::size_t unaccepted = static_cast<std::size_t>(expected.warnings);
     const std::size_t own = std::min(unaccepted, ringpath::kNoStartNotices);
     ASSERT_EQ(out.warnings.size(), own + (unaccepted > own ? 1 : 0)) << "n " << sh.n;
-    for (std::size_t i = 0; i < own; ++i) EXPECT_EQ(out.warnings[i].message, "k = T!!!");
+    // Each names its column, in column order: the columns whose pass did not end as an accepted one.
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < own; ++i) {
+      const std::size_t named = expected::noStartColumn(out.warnings[i].message, static_cast<std::size_t>(sh.p));
+      EXPECT_GT(named, column) << out.warnings[i].message;
+      column = named;
+    }
     if (unaccepted > own) {
       EXPECT_EQ(out.warnings.back().message, expected::noStartSummary(unaccepted - own));
     }

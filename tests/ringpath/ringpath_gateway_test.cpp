@@ -14,6 +14,7 @@
 #include "common/discount.hpp"
 #include "gateways.hpp"
 #include "refusals.hpp"
+#include "ringpath/expected_notices.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/product.hpp"
 #include "ringpath/reference.hpp"
@@ -55,7 +56,8 @@ int warnings(const standin::Outcome& out) {
   for (const standin::Warning& w : out.warnings) {
     if (w.id == "ringpath:rowVector") continue;
     EXPECT_EQ(w.id, "ringpath:noStart");
-    EXPECT_EQ(w.message, "k = T!!!");
+    const std::string notice = "k = T!!! (column ";
+    EXPECT_EQ(w.message.compare(0, notice.size(), notice), 0) << w.message;
     count += w.id == "ringpath:noStart";
   }
   EXPECT_EQ(out.printed, "");
@@ -163,6 +165,9 @@ TEST(RingpathWarning, ColumnWithoutAcceptedStartWarnsOnceAndKeepsTheLastTried) {
   Called run = ringpath(Y, 3, 3, 1.05, 0.9, 2);
   ASSERT_FALSE(run.out.failed);
   EXPECT_EQ(warnings(run.out), 2);
+  ASSERT_EQ(run.out.warnings.size(), 2u);  // each names its column, in column order
+  EXPECT_EQ(run.out.warnings[0].message, expected::noStartNotice(1, 3));
+  EXPECT_EQ(run.out.warnings[1].message, expected::noStartNotice(3, 3));
   EXPECT_EQ(run.k[0], 3);
   EXPECT_EQ(run.k[2], 3);
   Called alone = ringpath(good, 3, 1, 1.05, 0.9, 2);
