@@ -322,25 +322,33 @@ def _probe_profiles(Y: da.Array, periods: int) -> np.ndarray:
 
 
 def _check_profiles(function: str, Y: da.Array, axis: Any, *args: Any, threads: Any) -> int:
-    """Raises what the local call would raise for Y (and args); gives its RowVectorWarning, once. Returns the
-    periods axis."""
+    """Raises what the local call would raise for Y (and args); gives its RowVectorWarning and PatientWarning,
+    once, as the local call gives them. Returns the periods axis."""
     call = getattr(_core(), function)
     try:
         periods = _periods_axis(Y, axis)
     except TypeError:
         periods = 0  # axis is not an integer: the probe refuses it
-    # The compiled call, giving no warnings: the stand-in's (a zero profile, say, that a NaN R leaves without a
-    # start) are not the call's.
-    call(_probe_profiles(Y, periods), *args, threads, axis, False)
-    if Y.ndim == 2 and Y.shape[periods] == 1 and Y.size > 1:
+    # The compiled call on stand-ins, its warnings held back: only those that the shape of Y and the parameters
+    # give are the call's (a zero profile, say, that a NaN R leaves without a start is not).
+    given = _held(call, _probe_profiles(Y, periods), *args, threads, axis, True)
+    if Y.ndim == 2 and Y.shape[periods] == 1 and Y.size > 1:  # a row of profiles, which the shape shows
         row = np.zeros((1, 2) if periods == 0 else (2, 1), dtype=Y.dtype)
-        with warnings.catch_warnings(record=True) as given:
-            warnings.simplefilter("always")
-            call(row, *args, 1, axis, True)
-        for notice in given:
-            if issubclass(notice.category, ringtools.RowVectorWarning):
-                warnings.warn(notice.message, stacklevel=3)
+        for notice in _held(call, row, *args, 1, axis, True):
+            if isinstance(notice, ringtools.RowVectorWarning):
+                warnings.warn(notice, stacklevel=3)
+    for notice in given:
+        if isinstance(notice, ringtools.PatientWarning):
+            warnings.warn(notice, stacklevel=3)
     return periods
+
+
+def _held(call: Callable[..., Any], *args: Any) -> List[Warning]:
+    """The warnings call(*args) gives, held back."""
+    with warnings.catch_warnings(record=True) as given:
+        warnings.simplefilter("always")
+        call(*args)
+    return [w.message for w in given if isinstance(w.message, Warning)]
 
 
 def _profile_tasks(Y: da.Array, periods: int, block_function: str, *args: Any,

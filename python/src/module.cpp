@@ -199,6 +199,7 @@ py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py
     if (call.rowOfProfiles)
       pyhost::warn(pyhost::classes().rowVector, plugin, "rowVector",
                    common::rowOfProfilesWarning(pyhost::words(periodsLast)));
+    if (call.patient) pyhost::warn(pyhost::classes().patient, plugin, "patient", ringpath::patientWarning());
     ringpath::NoStartNotices notices;
     common::Stop stop(signalled);
     if (!ringpath::collectNoStart(noStart.data(), p, &notices, stop)) pyhost::raiseInterrupted();

@@ -177,19 +177,27 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCa
     ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A)) << "n " << sh.n;
     ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.C)) << "n " << sh.n;
     ASSERT_TRUE(bitsEqual(standin::values(out.result(2)), expected.k)) << "n " << sh.n;
-    // The first ten columns without an accepted start have a notice each, the rest one line.
+    // beta*R > 1: the patience notice first. Then the first ten columns
+    // without an accepted start have a notice each, the rest one line.
+    const bool patient = sh.g.beta * sh.g.R > 1;
+    std::vector<standin::Warning> notices = out.warnings;
+    if (patient) {
+      ASSERT_FALSE(notices.empty());
+      EXPECT_EQ(notices.front().id, "ringpath:patient");
+      notices.erase(notices.begin());
+    }
     const std::size_t unaccepted = static_cast<std::size_t>(expected.warnings);
     const std::size_t own = std::min(unaccepted, ringpath::kNoStartNotices);
-    ASSERT_EQ(out.warnings.size(), own + (unaccepted > own ? 1 : 0)) << "n " << sh.n;
+    ASSERT_EQ(notices.size(), own + (unaccepted > own ? 1 : 0)) << "n " << sh.n;
     // Each names its column, in column order: the columns whose pass did not end as an accepted one.
     std::size_t column = 0;
     for (std::size_t i = 0; i < own; ++i) {
-      const std::size_t named = expected::noStartColumn(out.warnings[i].message, static_cast<std::size_t>(sh.p));
-      EXPECT_GT(named, column) << out.warnings[i].message;
+      const std::size_t named = expected::noStartColumn(notices[i].message, static_cast<std::size_t>(sh.p));
+      EXPECT_GT(named, column) << notices[i].message;
       column = named;
     }
     if (unaccepted > own) {
-      EXPECT_EQ(out.warnings.back().message, expected::noStartSummary(unaccepted - own));
+      EXPECT_EQ(notices.back().message, expected::noStartSummary(unaccepted - own));
     }
     EXPECT_EQ(out.printed, "");
   }
