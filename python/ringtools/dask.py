@@ -59,7 +59,7 @@ import uuid
 import warnings
 from collections import OrderedDict
 from itertools import product
-from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, List, Optional, Sequence, SupportsIndex, Tuple
 
 import numpy as np
 
@@ -134,7 +134,8 @@ try:  # dask.distributed sends arrays as bare buffers: a _Noted goes by pickle, 
 
     @dask_deserialize.register(_Noted)
     def _deserialize_noted(header: Dict[str, Any], frames: List[Any]) -> _Noted:
-        return pickle.loads(frames[0])  # type: ignore[no-any-return]
+        noted: _Noted = pickle.loads(frames[0])
+        return noted
 except ImportError:  # pragma: no cover - without distributed, the local schedulers pickle it themselves
     pass
 
@@ -358,7 +359,7 @@ def _profile_tasks(Y: da.Array, periods: int, block_function: str, *args: Any,
         return {(): (_run, block_function) + ((0,) if first else ()) + ((Y.name, 0),) + args}
     chunks = Y.chunks[1 - periods]
     starts = np.concatenate([[0], np.cumsum(chunks)[:-1]]).astype(int)
-    tasks = {}
+    tasks: Dict[Tuple[int, ...], Tuple[Any, ...]] = {}
     for b in range(len(chunks)):
         block = (Y.name, 0, b) if periods == 0 else (Y.name, b, 0)
         tasks[(b,)] = (_run, block_function) + ((int(starts[b]),) if first else ()) + (block,) + args
@@ -369,8 +370,8 @@ def _with_periods(chunks: Tuple[Tuple[int, ...], ...], size: int, periods: int) 
     return chunks[:periods] + ((size,),) + chunks[periods:]
 
 
-def ringpath(Y: Any, R: Any, beta: Any, sigma: Any, *, axis: int = 0,
-             threads: int = 1) -> Tuple[da.Array, da.Array, da.Array]:
+def ringpath(Y: Any, R: Any, beta: Any, sigma: Any, *, axis: SupportsIndex = 0,
+             threads: SupportsIndex = 1) -> Tuple[da.Array, da.Array, da.Array]:
     """``ringtools.ringpath`` over blocks of profiles: ``A, C, k`` as dask arrays.
 
     Y is a dask array (or any Dask collection, or anything the local call
@@ -393,12 +394,12 @@ def ringpath(Y: Any, R: Any, beta: Any, sigma: Any, *, axis: int = 0,
                      ("C", _with_periods(rest, n, periods), np.float64, periods),
                      ("k", rest, np.int64, None)], kind=_WithNotices)
     for result in (A, C, k):
-        result._one_profile = Y.ndim < 2
-        result._periods_last = periods == 1
+        setattr(result, "_one_profile", Y.ndim < 2)
+        setattr(result, "_periods_last", periods == 1)
     return A, C, k
 
 
-def ringsmooth(Y: Any, R: Any, *, axis: int = 0, threads: int = 1) -> Tuple[da.Array, da.Array, da.Array]:
+def ringsmooth(Y: Any, R: Any, *, axis: SupportsIndex = 0, threads: SupportsIndex = 1) -> Tuple[da.Array, da.Array, da.Array]:
     """``ringtools.ringsmooth`` over blocks of profiles: ``A, k, v`` as dask arrays.
 
     Chunked as ``ringpath``, with the periods along ``axis``: A has Y's
@@ -420,7 +421,7 @@ _PER_AGENT = ("lo", "hi", "held", "state", "cash")
 
 
 def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P: Any, cash: Any, *, beta: Any,
-              r: Any, sigma: Any, threads: int = 1) -> Tuple[da.Array, da.Array]:
+              r: Any, sigma: Any, threads: SupportsIndex = 1) -> Tuple[da.Array, da.Array]:
     """``ringtools.focbisect`` over blocks of agents: ``c, resid`` as dask arrays of shape (N,).
 
     The per-agent arguments (lo, hi, held, state, cash) are read in C order
@@ -461,7 +462,7 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
                  [("c", chunks, np.float64, None), ("resid", chunks, np.float64, None)])  # type: ignore[return-value]
 
 
-def gridbracket(x: Any, grid: Any, *, threads: int = 1) -> Tuple[da.Array, da.Array]:
+def gridbracket(x: Any, grid: Any, *, threads: SupportsIndex = 1) -> Tuple[da.Array, da.Array]:
     """``ringtools.gridbracket`` over ``x``'s blocks: ``idx, w`` as dask arrays of x's shape and chunks.
 
     The grid is one chunk, sent once to every worker that needs it. A 0-d x
