@@ -25,13 +25,13 @@ Masked arrays are refused (their mask would be lost: pass
 array of one shape.
 """
 from . import _core
-from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartWarning, OutOfMemoryError,
-                      PatientWarning, RingtoolsWarning, RowVectorWarning, SizeError)
+from ._errors import (ClassError, CountError, Error, GrossRateWarning, InvalidValueError, NoStartWarning,
+                      OutOfMemoryError, PatientWarning, RingtoolsWarning, RowVectorWarning, SizeError)
 
 __all__ = [
     "ringpath", "ringsmooth", "focbisect", "gridbracket",
     "Error", "ClassError", "SizeError", "InvalidValueError", "CountError", "OutOfMemoryError",
-    "RingtoolsWarning", "NoStartWarning", "RowVectorWarning", "PatientWarning",
+    "RingtoolsWarning", "NoStartWarning", "RowVectorWarning", "PatientWarning", "GrossRateWarning",
 ]
 __version__ = "0.1.0"
 
@@ -315,6 +315,11 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
     - lo = hi returns lo (with its imbalance unless lo already meets the
       condition). A bracket without a root runs all 100 steps.
     - A held agent's lo, hi and state are not read. N = 0 gives empty results.
+    - r is the net rate: r >= 1 (1.03 where 0.03 is meant, as toolkits that
+      take the gross factor R = 1+r lead one to write) gives a
+      ``ringtools.GrossRateWarning`` (``focbisect:grossRate``) that asks
+      whether the gross factor was given; the results are those of the r
+      given.
 
     Raises
     ------
@@ -347,7 +352,7 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
     >>> resid
     array([0., 0., 0.])
     """
-    return _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads)
+    return _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads, True)
 
 
 def gridbracket(x, grid, *, threads=1):

@@ -12,6 +12,7 @@ from numpy.typing import ArrayLike, NDArray
 from ._errors import ClassError as ClassError
 from ._errors import CountError as CountError
 from ._errors import Error as Error
+from ._errors import GrossRateWarning as GrossRateWarning
 from ._errors import InvalidValueError as InvalidValueError
 from ._errors import NoStartWarning as NoStartWarning
 from ._errors import OutOfMemoryError as OutOfMemoryError

@@ -72,7 +72,12 @@ class PatientWarning(RingtoolsWarning):
     """ringpath was called with beta*R > 1 (``ringpath:patient``): no plan repeats each pass of the ring."""
 
 
-_WARNINGS = {"noStart": NoStartWarning, "rowVector": RowVectorWarning, "patient": PatientWarning}
+class GrossRateWarning(RingtoolsWarning):
+    """focbisect was given r >= 1 (``focbisect:grossRate``): r is the net rate; was the gross factor given?"""
+
+
+_WARNINGS = {"noStart": NoStartWarning, "rowVector": RowVectorWarning, "patient": PatientWarning,
+             "grossRate": GrossRateWarning}
 
 
 def warning(identifier, message):

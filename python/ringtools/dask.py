@@ -215,7 +215,8 @@ def _focbisect_block(first: int, lo: np.ndarray, hi: np.ndarray, held: np.ndarra
                      cash: np.ndarray, Cnext: np.ndarray, grid: np.ndarray, P: np.ndarray, beta: float, r: float,
                      sigma: float, threads: int) -> Block:
     try:
-        c, resid = _core().focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads)
+        # The call gave its GrossRateWarning, once.
+        c, resid = _core().focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads, False)
     except _errors.Error as error:
         if first == 0:
             raise

@@ -98,6 +98,7 @@ struct Classes {
   PyObject* noStart = nullptr;
   PyObject* rowVector = nullptr;
   PyObject* patient = nullptr;
+  PyObject* grossRate = nullptr;
   PyObject* warn = nullptr;        // warnings.warn
   PyObject* stackLevel = nullptr;  // {"stacklevel": 2}: the warning points at the user's call
 };
@@ -122,6 +123,7 @@ inline void registerClasses() {
   c.noStart = keep("NoStartWarning");
   c.rowVector = keep("RowVectorWarning");
   c.patient = keep("PatientWarning");
+  c.grossRate = keep("GrossRateWarning");
   c.warn = py::object(py::module_::import("warnings").attr("warn")).inc_ref().ptr();
   py::dict level;
   level["stacklevel"] = 2;

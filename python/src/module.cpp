@@ -301,7 +301,8 @@ py::object gridbracketCall(py::handle xObj, py::handle gridObj, py::handle threa
 
 py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj, py::handle CnextObj,
                          py::handle gridObj, py::handle stateObj, py::handle PObj, py::handle cashObj,
-                         py::handle betaObj, py::handle rObj, py::handle sigmaObj, py::handle threadsObj) {
+                         py::handle betaObj, py::handle rObj, py::handle sigmaObj, py::handle threadsObj,
+                         bool giveNotices) {
   const char* plugin = "focbisect";
   return pyhost::guarded(plugin, [&]() -> py::object {
     using namespace focbisect;
@@ -346,6 +347,8 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
     raiseIf(plugin, check(request, pyhost::words(), call),
             {&lo, &hi, &Cnext, &grid, &state, &P, &cash, &beta, &r, &sigma},
             {"lo", "hi", "Cnext", "grid", "state", "P", "cash", "beta", "r", "sigma"});
+    if (call.grossRate && giveNotices)
+      pyhost::warn(pyhost::classes().grossRate, plugin, "grossRate", grossRateWarning("r", request.r, pyhost::words()));
 
     const py::ssize_t shape[1] = {static_cast<py::ssize_t>(call.agents.n)};
     py::array c = pyhost::newArray(plugin, pyhost::kFloat64, 1, shape, false);
@@ -377,7 +380,7 @@ PYBIND11_MODULE(_core, m) {
         py::arg("notices"));
   m.def("focbisect", &focbisectCall, py::arg("lo"), py::arg("hi"), py::arg("held"), py::arg("Cnext"), py::arg("grid"),
         py::arg("state"), py::arg("P"), py::arg("cash"), py::arg("beta"), py::arg("r"), py::arg("sigma"),
-        py::arg("threads"));
+        py::arg("threads"), py::arg("notices"));
   // For ringtools.dask: the notices of a split call, given once by its caller, and an argument read as the
   // functions read it (refusing masks and ragged sequences).
   m.def("warn_no_start", &warnNoStartOf, py::arg("profiles"), py::arg("one_profile"), py::arg("periods_last"));

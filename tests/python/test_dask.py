@@ -171,6 +171,13 @@ def _case_focbisect():
     return "focbisect", dargs, (lo, hi, held, Cnext, grid, state, P, cash), dict(beta=0.96, r=0.03, sigma=1.5)
 
 
+def _case_focbisect_gross_factor_as_r():
+    # r >= 1: one GrossRateWarning for the call, not one per block.
+    lo, hi, held, Cnext, grid, state, P, cash = _population(300, 18)
+    dargs = (da.from_array(lo, chunks=70), hi, held, Cnext, grid, state, P, cash)
+    return "focbisect", dargs, (lo, hi, held, Cnext, grid, state, P, cash), dict(beta=0.96, r=1.03, sigma=1.5)
+
+
 def _case_gridbracket():
     x = np.random.default_rng(8).random((40, 30)) * 14 - 2
     x[3, 4], x[5, 0] = np.nan, np.inf
@@ -201,7 +208,7 @@ def _case_ringsmooth_periods_last():
 
 CASES = [_case_ringpath_2d, _case_ringpath_one_profile, _case_ringpath_row, _case_ringpath_patient,
          _case_ringpath_many_without_start, _case_ringpath_periods_last, _case_ringsmooth_2d,
-         _case_ringsmooth_one_profile, _case_ringsmooth_periods_last, _case_focbisect, _case_gridbracket,
+         _case_ringsmooth_one_profile, _case_ringsmooth_periods_last, _case_focbisect, _case_focbisect_gross_factor_as_r, _case_gridbracket,
          _case_gridbracket_scalar]
 
 
