@@ -20,9 +20,11 @@ in the order a function reads is not copied. A refused call raises a
 ``ringtools.Error`` (a ``TypeError``, ``ValueError`` or ``MemoryError``)
 whose ``identifier`` is the MEX file's (``"ringpath:size"``) and whose
 message speaks Python: arguments by name, shapes as NumPy writes them.
-Masked arrays are refused (their mask would be lost: pass
-``a.filled(np.nan)`` or ``a.data``), as are sequences that are not an
-array of one shape.
+Masked arrays are refused, also inside lists (their mask would be lost:
+pass ``a.filled(np.nan)`` or ``a.data``), as are sequences that are not an
+array of one shape. ``ringpath`` and ``ringsmooth`` take ``axis=-1`` for
+profiles along the last axis (one profile a row, as pandas and xarray lay
+out households by weeks).
 """
 from . import _core
 from ._errors import (ClassError, CountError, Error, GrossRateWarning, InvalidValueError, NoStartWarning,
@@ -100,7 +102,8 @@ def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
       first start). Other profiles are not affected. NaN income or a NaN R
       end this way. The first 10 such profiles get a warning each, the rest
       one warning together with their number; they are exactly the columns
-      ``np.flatnonzero(~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0)))``.
+      ``np.flatnonzero(~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0)))``
+      (with ``axis=-1``: ``A[:, -1]`` and ``np.abs(Y).max(axis=1)``).
       (MATLAB's text is ``k = T!!!``.)
     - Cost: an accepted profile costs about n**2 operations. A profile
       without an accepted start tries all n starts, each pass at least n
@@ -132,13 +135,13 @@ def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
     ClassError (TypeError), identifier ``ringpath:class``
         An argument is complex, an object or string array, a masked array,
         or otherwise not convertible to float64 exactly; R, beta or sigma is
-        a bool; threads is not an integer.
+        a bool; threads or axis is not an integer.
     SizeError (ValueError), ``ringpath:size``
         R, beta or sigma has other than one element; Y has more than two
         dimensions, or profiles but no periods, or is ragged.
     InvalidValueError (ValueError), ``ringpath:value``
         An argument holds integers beyond 2**53 in magnitude (float64 would
-        round them); threads is negative.
+        round them); threads is negative; axis is not an axis of Y.
     OutOfMemoryError (MemoryError), ``ringpath:outOfMemory``
         The results or the call's scratch could not be allocated.
 
@@ -217,14 +220,14 @@ def ringsmooth(Y, R, *, axis=0, threads=1):
     ------
     ClassError (TypeError), ``ringsmooth:class``
         Y or R does not convert to float64 exactly (complex, object, str,
-        masked), or R is a bool; threads is not an integer.
+        masked), or R is a bool; threads or axis is not an integer.
     SizeError (ValueError), ``ringsmooth:size``
         R has other than one element; Y has more than two dimensions, or
         profiles but no periods, or is ragged.
     InvalidValueError (ValueError), ``ringsmooth:value``
         R is not a finite number above 1 (at R = 1 the repeated profile has no
         finite value; below 1 none that means anything); integers beyond
-        2**53 in magnitude; threads is negative.
+        2**53 in magnitude; threads is negative; axis is not an axis of Y.
     OutOfMemoryError (MemoryError), ``ringsmooth:outOfMemory``
         The results or the call's scratch could not be allocated.
 
