@@ -145,6 +145,11 @@ def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
     OutOfMemoryError (MemoryError), ``ringpath:outOfMemory``
         The results or the call's scratch could not be allocated.
 
+    See Also
+    --------
+    ringsmooth : the constant-consumption path of the same profiles.
+    ringtools.dask.ringpath : the same over dask arrays, block by block.
+
     Examples
     --------
     >>> import ringtools
@@ -230,6 +235,11 @@ def ringsmooth(Y, R, *, axis=0, threads=1):
         2**53 in magnitude; threads is negative; axis is not an axis of Y.
     OutOfMemoryError (MemoryError), ``ringsmooth:outOfMemory``
         The results or the call's scratch could not be allocated.
+
+    See Also
+    --------
+    ringpath : the borrowing-limited plan of the same profiles.
+    ringtools.dask.ringsmooth : the same over dask arrays, block by block.
 
     Examples
     --------
@@ -342,6 +352,11 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
         The results or the call's copies of held and state could not be
         allocated.
 
+    See Also
+    --------
+    gridbracket : reads a policy at assets off the grid.
+    ringtools.dask.focbisect : the same over dask arrays of agents.
+
     Examples
     --------
     >>> import numpy as np, ringtools
@@ -413,6 +428,13 @@ def gridbracket(x, grid, *, threads=1):
         Integers beyond 2**53 in magnitude; threads is negative.
     OutOfMemoryError (MemoryError), ``gridbracket:outOfMemory``
         The results could not be allocated.
+
+    See Also
+    --------
+    numpy.searchsorted : the index alone (``idx = np.searchsorted(grid, x, side="right") - 1``, then clipped to
+        0 .. m-2).
+    numpy.interp : interpolation that clamps at the ends instead of extrapolating.
+    ringtools.dask.gridbracket : the same over dask arrays.
 
     Examples
     --------
