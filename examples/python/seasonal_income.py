@@ -56,7 +56,6 @@ def the_year(income):
 
 
 def draw(income, year, output):
-    t = np.arange(1, WEEKS + 1)
     edges = np.arange(1, WEEKS + 2)  # per-week flows are steps over their week [i, i + 1)
 
     def step(x):
