@@ -102,7 +102,9 @@ struct Classes {
   PyObject* rowVector = nullptr;
   PyObject* patient = nullptr;
   PyObject* grossRate = nullptr;
-  PyObject* ndarray = nullptr;     // numpy.ndarray (a type)
+  PyObject* ndarray = nullptr;  // numpy.ndarray (a type)
+  PyObject* float64 = nullptr;  // numpy.dtype("float64"), numpy.dtype("int64"): the results' dtypes
+  PyObject* int64 = nullptr;
   PyObject* asarray = nullptr;     // numpy.asarray
   PyObject* warn = nullptr;        // warnings.warn
   PyObject* stackLevel = nullptr;  // {"stacklevel": 2}: the warning points at the user's call
@@ -131,6 +133,8 @@ inline void registerClasses() {
   c.grossRate = keep("GrossRateWarning");
   py::module_ numpy = py::module_::import("numpy");
   c.ndarray = py::object(numpy.attr("ndarray")).inc_ref().ptr();
+  c.float64 = py::dtype::of<double>().inc_ref().ptr();
+  c.int64 = py::dtype::of<std::int64_t>().inc_ref().ptr();
   c.asarray = py::object(numpy.attr("asarray")).inc_ref().ptr();
   c.warn = py::object(py::module_::import("warnings").attr("warn")).inc_ref().ptr();
   py::dict level;
@@ -727,9 +731,9 @@ enum class Result { Float64, Int64 };
 // A new array of the given dtype and shape, C or (`columns`) Fortran order;
 // an allocation failure raises "<plugin>:outOfMemory".
 inline py::array newArray(const char* plugin, Result type, int nd, const py::ssize_t* shape, bool columns) {
-  const py::dtype dt = type == Result::Float64 ? py::dtype::of<double>() : py::dtype::of<std::int64_t>();
+  const py::dtype dt = py::reinterpret_borrow<py::dtype>(type == Result::Float64 ? classes().float64 : classes().int64);
   std::vector<py::ssize_t> extents(shape, shape + nd), strides(static_cast<std::size_t>(nd));
-  py::ssize_t step = dt.itemsize();
+  py::ssize_t step = type == Result::Float64 ? sizeof(double) : sizeof(std::int64_t);
   for (int i = 0; i < nd; ++i) {
     const int d = columns ? i : nd - 1 - i;  // from the axis whose elements are adjacent
     strides[static_cast<std::size_t>(d)] = step;
