@@ -63,10 +63,11 @@ void compare(const char* plugin, const char* build, int nlhs, const standin::Out
     // start, then one line with the number of the others.
     const std::size_t unaccepted = static_cast<std::size_t>(want.noStart);
     const std::size_t own = std::min(unaccepted, ringpath::kNoStartNotices);
+    const std::size_t p = want.results.empty() ? 0 : want.results[0].cols;  // A's columns
     std::size_t warned = 0, summaries = 0;
     for (const standin::Warning& w : out.warnings) {
       if (w.id != std::string(plugin) + ":noStart") continue;
-      if (w.message == expected::noStartNotice()) {
+      if (expected::noStartColumn(w.message, p) != 0) {
         ++warned;
       } else if (unaccepted > own && w.message == expected::noStartSummary(unaccepted - own)) {
         ++summaries;
