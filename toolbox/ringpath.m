@@ -1,6 +1,8 @@
 % RINGPATH  Borrowing-limited consumption plan over one pass of a repeating income profile.
 %
 %   [A, C, k] = ringpath(Y, R, beta, sigma)
+%   [A, C] = ringpath(Y, R, beta, sigma)
+%   A = ringpath(Y, R, beta, sigma)
 %
 %   A household receives an income profile that repeats every n periods, earns
 %   the gross interest factor R on its assets, discounts with beta, has
@@ -21,7 +23,7 @@
 %     beta   discount factor (first element).
 %     sigma  curvature of marginal utility (first element).
 %
-%   Results (exactly three must be requested)
+%   Results (up to three, in this order; a bare call returns A)
 %     A      (n+1)-by-p: A(i, j) are the assets at the start of the i-th
 %            period of the pass, in pass order, so row i belongs to period
 %            mod(k(j) - 1 + i - 1, n) + 1 of the profile; A(1, j) = 0 and
@@ -105,7 +107,7 @@
 %
 %   Errors (identifier: reason)
 %     ringpath:nrhs   "Four input arguments required."
-%     ringpath:nlhs   "Three output arguments required."
+%     ringpath:nlhs   "Max three output arguments allowed."
 %     ringpath:class  an input is not a real, full double array.
 %     ringpath:size   R, beta or sigma is empty, or Y has columns but no rows.
 %     ringpath:interrupted  the user pressed Ctrl-C.

@@ -209,14 +209,27 @@ function test_ringpath()
   expect_bits(C3, C2, 'C of a 3-D Y');
   expect_bits(k3, k2, 'k of a 3-D Y');
 
+  % One or two results, or none, are the first of the three, and a column
+  % without an accepted start still warns (the pass kept is the same).
+  yf = [2 0 0 0 0 0 0 0 0 0 0 4]';
+  Yf = [yf, circshift(yf, 3), [1; Inf; 2; 0; 0; 0; 0; 0; 0; 0; 0; 0]];
+  [A, C, k] = quiet_call(@ringpath, Yf, [1.05 0.9 2]);
+  lastwarn('');
+  evalc('A1 = ringpath(Yf, 1.05, 0.9, 2);');
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'ringpath:noStart'), 'one result: no noStart warning (%s "%s")', id, msg);
+  evalc('[A2, C2] = ringpath(Yf, 1.05, 0.9, 2);');
+  text = evalc('ringpath(Yf, 1.05, 0.9, 2);');  % assigned, or ans would be the text
+  expect_bits(A1, A, 'A alone');
+  expect_bits([A2; C2], [A; C], 'A and C');
+  expect_bits(ans, A, 'a bare call''s ans');
+
   % Bad calls end with a clear error, and the session goes on.
   y = [1; 2; 3];
   expect_error(@() ringpath(y, 1.05, 0.9), 'ringpath:nrhs', 'Four input arguments required.');
   expect_error(@() ringpath(y, 1.05, 0.9, 2, 1), 'ringpath:nrhs', 'Four input arguments required.');
   expect_error(@() two_results_three_inputs(y), 'ringpath:nrhs', 'Four input arguments required.');
-  expect_error(@() two_results(y), 'ringpath:nlhs', 'Three output arguments required.');
-  expect_error(@() four_results(y), 'ringpath:nlhs', 'Three output arguments required.');
-  expect_error(@() ringpath(y, 1.05, 0.9, 2), 'ringpath:nlhs', 'Three output arguments required.');
+  expect_error(@() four_results(y), 'ringpath:nlhs', 'Max three output arguments allowed.');
   expect_error(@() three_results(single(y), 1.05, 0.9, 2), 'ringpath:class', ...
                'Y (argument 1) must be a real, full double array; got a single array.');
   expect_error(@() three_results(y + 1i, 1.05, 0.9, 2), 'ringpath:class');
@@ -252,10 +265,6 @@ end
 
 function three_results(varargin)
   [A, C, k] = ringpath(varargin{:});
-end
-
-function two_results(y)
-  [A, C] = ringpath(y, 1.05, 0.9, 2);
 end
 
 function four_results(y)
