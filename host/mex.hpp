@@ -21,10 +21,12 @@
 #include <new>
 #include <stdexcept>
 
+#include <cstring>
 #include <string>
 
 #include "common/contract.hpp"
 #include "common/interrupt.hpp"
+#include "common/workers.hpp"
 #include "mex.h"
 
 #if defined(HAVE_OCTAVE)
@@ -74,6 +76,35 @@ class MexWords final : public contract::Vocabulary {
 inline const contract::Vocabulary& words() {
   static const MexWords mex;
   return mex;
+}
+
+// The threads of this call, in `threads`: in the threaded build the positive
+// integer in RINGTOOLS_NUM_THREADS, read at each call (so a script, or each
+// parfor worker, sets it for the calls that follow), no more than the CPUs
+// the process may use; unset or empty, one per such CPU. Anything else is
+// refused. The default build has no threads and never reads it.
+inline contract::Refusal threadsOfCall(unsigned* threads) {
+  *threads = common::kHostThreads;
+#if RINGTOOLS_THREADS
+  const char* text = std::getenv("RINGTOOLS_NUM_THREADS");
+  if (!text || !*text) return {};
+  const char* c = text;
+  while (*c == ' ' || *c == '\t') ++c;
+  unsigned long long n = 0;
+  bool digits = false;
+  for (; *c >= '0' && *c <= '9'; ++c, digits = true) n = n > 1000000 ? n : n * 10 + static_cast<unsigned>(*c - '0');
+  while (*c == ' ' || *c == '\t') ++c;
+  if (!digits || *c || n == 0) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.40s%s", text, std::strlen(text) > 40 ? "..." : "");
+    return contract::refuse(contract::Reason::Value,
+                            "RINGTOOLS_NUM_THREADS must be a positive integer, the threads one call may use "
+                            "(unset: one per CPU this process may use); got \"%s\".",
+                            shown);
+  }
+  *threads = static_cast<unsigned>(std::min<unsigned long long>(n, common::kMaxWorkers));
+#endif
+  return {};
 }
 
 // The refusal, if any, of a driver's run that ended with `status`.

@@ -19,6 +19,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (auto refused =
             mex.counts(IN_COUNT, "Four input arguments required.", 0, OUT_COUNT, "Max three output arguments allowed."))
       return refused;
+    unsigned threads = 1;  // the threaded build: RINGTOOLS_NUM_THREADS, else one per usable CPU
+    if (auto refused = host::threadsOfCall(&threads)) return refused;
     const Request request{mex.in(IN_Y), mex.in(IN_R), mex.in(IN_BETA), mex.in(IN_SIGMA)};
     Call call;
     if (auto refused = check(request, host::words(), call)) return refused;
@@ -35,7 +37,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     out.noStart = noStart.data();
     const Solver solver(call.Y.n, call.par);
     common::Stop stop(host::interruptPending);
-    if (auto refused = host::refusalOf(solver.run(call.Y, out, stop, common::kHostThreads))) return refused;
+    if (auto refused = host::refusalOf(solver.run(call.Y, out, stop, threads))) return refused;
 
     // "k = T!!!" for each of the first columns without an accepted start, in
     // column order, and one line for the rest.

@@ -66,8 +66,13 @@
 %       1-by-0.
 %     - In the threaded build (build_toolbox(folder, true), or the package
 %       installed with the environment variable RINGTOOLS_THREADS=1), independent
-%       profiles run on several threads; the results (and warnings) are the
-%       same to the bit.
+%       profiles run on one thread per CPU this process may use (on Linux its
+%       affinity mask, as taskset sets it, within its cgroup's CPU quota; every
+%       core elsewhere); the results (and warnings) are the same to the last bit.
+%       setenv('RINGTOOLS_NUM_THREADS', '2') limits the calls that follow to 2
+%       threads (read at each call; anything but a positive integer ends the call
+%       with ringpath:value). Under parfor, whose workers share the machine's CPUs,
+%       give each worker one: parfevalOnAll(@setenv, 0, 'RINGTOOLS_NUM_THREADS', '1').
 %
 %   Units and limits
 %     - R is a gross factor (1.05 for 5% per period); focbisect takes the net
@@ -156,7 +161,13 @@ end
 %! assert (k, 3);
 %!error <Four input arguments required> ringpath ([1; 2])
 %!error id=ringpath:nrhs ringpath ([1; 2], 1.05, 0.9)
-%!error id=ringpath:nlhs [A, C] = ringpath ([1; 2], 1.05, 0.9, 2);
+%!error id=ringpath:nlhs [A, C, k, d] = ringpath ([1; 2], 1.05, 0.9, 2);
+%!test
+%! % One or two results are the first of the three.
+%! [A, C, k] = ringpath ([0; 0; 0; 5; 0; 0], 1.05, 0.9, 2);
+%! [A2, C2] = ringpath ([0; 0; 0; 5; 0; 0], 1.05, 0.9, 2);
+%! assert (ringpath ([0; 0; 0; 5; 0; 0], 1.05, 0.9, 2), A);
+%! assert ([A2; C2], [A; C]);
 %!error id=ringpath:class [A, C, k] = ringpath (single ([1; 2]), 1.05, 0.9, 2);
 %!error id=ringpath:size [A, C, k] = ringpath ([1; 2], [], 0.9, 2);
 

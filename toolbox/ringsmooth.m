@@ -60,7 +60,13 @@
 %     - Ctrl-C ends a long call (ringsmooth:interrupted); nothing is assigned.
 %     - In the threaded build (build_toolbox(folder, true), or the package
 %       installed with the environment variable RINGTOOLS_THREADS=1), independent
-%       profiles run on several threads; the results are the same to the last bit.
+%       profiles run on one thread per CPU this process may use (on Linux its
+%       affinity mask, as taskset sets it, within its cgroup's CPU quota; every
+%       core elsewhere); the results are the same to the last bit.
+%       setenv('RINGTOOLS_NUM_THREADS', '2') limits the calls that follow to 2
+%       threads (read at each call; anything but a positive integer ends the call
+%       with ringsmooth:value). Under parfor, whose workers share the machine's CPUs,
+%       give each worker one: parfevalOnAll(@setenv, 0, 'RINGTOOLS_NUM_THREADS', '1').
 %
 %   Errors (identifier: reason)
 %     ringsmooth:nrhs         "Two input arguments required."
