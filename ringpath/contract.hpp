@@ -34,7 +34,18 @@ struct Call {
   Profiles Y;
   Params par;
   bool rowOfProfiles = false;  // Y is one row of p > 1 columns: p one-period profiles
+  bool patient = false;        // beta*R > 1: see patientWarning
 };
+
+// The notice of a call with beta*R > 1. So patient a household gains from
+// every unit it carries round the ring: its optimum saves without bound, so
+// no plan repeats pass after pass, and the pass ringpath returns (which ends
+// with no assets) breaks the Euler condition where the ring wraps. The
+// results are still that pass; the notice says what they are.
+inline const char* patientWarning() {
+  return "beta*R > 1: a household this patient has no plan that repeats each pass of the ring "
+         "(it would save without bound); the pass returned is the best plan that ends each pass with no assets.";
+}
 
 // Fills `call` from the request, or says why the call is refused.
 inline contract::Refusal check(const Request& in, const contract::Vocabulary& words, Call& call) {
@@ -43,6 +54,7 @@ inline contract::Refusal check(const Request& in, const contract::Vocabulary& wo
   if (auto r = contract::requireScalar(in.beta, "beta", IN_BETA, words)) return r;
   if (auto r = contract::requireScalar(in.sigma, "sigma", IN_SIGMA, words)) return r;
   call.par = Params{in.R.doubles()[0], in.beta.doubles()[0], in.sigma.doubles()[0]};
+  call.patient = call.par.beta * call.par.R > 1.0;  // not at beta*R = 1 exactly, nor with a NaN
   return {};
 }
 

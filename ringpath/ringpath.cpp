@@ -25,6 +25,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     Call call;
     if (auto refused = check(request, host::words(), call)) return refused;
     if (call.rowOfProfiles) mex.warn("rowVector", common::rowOfProfilesWarning(host::words()).c_str());
+    if (call.patient) mex.warn("patient", patientWarning());
 
     const std::size_t n = static_cast<std::size_t>(call.Y.n), p = call.Y.p;
     Paths out;

@@ -95,9 +95,12 @@
 %       the Euler equation C(i+1) = G*C(i) between unconstrained periods
 %       holds to 1e-12 up to n = 700 and is off by up to 3.2% at n = 1000 and
 %       3.9% at n = 1500.
-%     - With beta*R >= 1 the household would rather save without end, so no
-%       repeating plan from zero assets is optimal: a pass may still end
-%       below 1e-6, but k is only where the search stopped.
+%     - With beta*R > 1 the household is so patient that it would save
+%       without bound: no plan repeats each pass of the ring, and the pass
+%       returned, the best plan that ends each pass with no assets, breaks
+%       the Euler condition where the ring wraps (C(1) < G*C(n)). ringpath
+%       then gives the warning ringpath:patient, once per call, and returns
+%       that pass all the same; at beta*R = 1 exactly there is no warning.
 %     - Cost: an accepted profile costs about n^2 operations (more when most
 %       starts are refused). A column without an accepted start tries all n
 %       starts, each pass at least n periods; passes reuse the segments they

@@ -28,12 +28,12 @@ array of one shape.
 """
 from . import _core
 from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartWarning, OutOfMemoryError,
-                      RingtoolsWarning, RowVectorWarning, SizeError)
+                      PatientWarning, RingtoolsWarning, RowVectorWarning, SizeError)
 
 __all__ = [
     "ringpath", "ringsmooth", "focbisect", "gridbracket",
     "Error", "ClassError", "SizeError", "InvalidValueError", "CountError", "OutOfMemoryError",
-    "RingtoolsWarning", "NoStartWarning", "RowVectorWarning",
+    "RingtoolsWarning", "NoStartWarning", "RowVectorWarning", "PatientWarning",
 ]
 __version__ = "0.1.0"
 
@@ -105,6 +105,17 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
       one inf income about 10 times an accepted profile's time, flat or
       seasonal income with one huge income 30 to 65 times, growing as about
       n**1.5 to n**2 up to n = 8000. A NaN income costs one pass.
+    - With beta*R > 1 the household is so patient that it would save
+      without bound: no plan repeats each pass of the ring, and the pass
+      returned, the best plan that ends each pass with no assets, breaks the
+      Euler condition where the ring wraps (``C[0] < G*C[-1]``). The call
+      then gives a ``ringtools.PatientWarning`` (``ringpath:patient``), once,
+      and returns that pass all the same; at beta*R = 1 exactly it does not.
+    - Units and limits: the 1e-6 threshold and the no-borrowing rule are
+      absolute, so measure income so that its mean is about 1 (divide Y by
+      its mean and scale A and C back). Income values are counted at most
+      700 periods ahead: a segment longer than 700 periods stays feasible
+      but is no longer optimal.
     - When G equals R exactly (beta = 1 with sigma = 1, or beta = 1 with
       R = 1) the household spends its wealth evenly over each segment's
       periods, so the plan stays finite.

@@ -16,6 +16,7 @@ from ._errors import InvalidValueError as InvalidValueError
 from ._errors import NoStartWarning as NoStartWarning
 from ._errors import OutOfMemoryError as OutOfMemoryError
 from ._errors import RingtoolsWarning as RingtoolsWarning
+from ._errors import PatientWarning as PatientWarning
 from ._errors import RowVectorWarning as RowVectorWarning
 from ._errors import SizeError as SizeError
 

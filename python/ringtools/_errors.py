@@ -68,7 +68,11 @@ class RowVectorWarning(RingtoolsWarning):
     """A Y of shape (1, p) was taken as p one-period profiles (``plugin:rowVector``)."""
 
 
-_WARNINGS = {"noStart": NoStartWarning, "rowVector": RowVectorWarning}
+class PatientWarning(RingtoolsWarning):
+    """ringpath was called with beta*R > 1 (``ringpath:patient``): no plan repeats each pass of the ring."""
+
+
+_WARNINGS = {"noStart": NoStartWarning, "rowVector": RowVectorWarning, "patient": PatientWarning}
 
 
 def warning(identifier, message):

@@ -104,7 +104,8 @@ def _recorded(call: Callable[..., Any], *args: Any) -> Tuple[Any, List[Warning]]
 
 def _give(notices: Sequence[Warning]) -> None:
     """Gives a block's warnings where its caller sees them: to the client of a distributed worker, else here."""
-    notices = [n for n in notices if not isinstance(n, ringtools.RowVectorWarning)]  # given by the call
+    # Given by the call, once: they depend on the shape of Y and the parameters, not on a block.
+    notices = [n for n in notices if not isinstance(n, (ringtools.RowVectorWarning, ringtools.PatientWarning))]
     if not notices:
         return
     worker = None
@@ -226,11 +227,13 @@ def _probe_profiles(Y: da.Array) -> np.ndarray:
 
 
 def _check_profiles(function: str, Y: da.Array, *args: Any, threads: Any) -> None:
-    """Raises what the local call would raise for Y (and args); gives its RowVectorWarning, once."""
+    """Raises what the local call would raise for Y (and args); gives its RowVectorWarning and PatientWarning, once."""
     # The compiled call itself, which returns its warnings instead of giving them: the stand-in's (a zero
     # profile, say, that a NaN R leaves without a start) are not the call's.
     call = getattr(_core(), function)
-    _recorded(call, _probe_profiles(Y), *args, threads)
+    for notice in _recorded(call, _probe_profiles(Y), *args, threads)[1]:
+        if isinstance(notice, ringtools.PatientWarning):
+            warnings.warn(notice, stacklevel=3)
     if Y.ndim >= 2 and Y.shape[0] == 1 and Y.size > 1:
         for notice in _recorded(call, np.zeros((1, 2), dtype=Y.dtype), *args, 1)[1]:
             if isinstance(notice, ringtools.RowVectorWarning):

@@ -84,6 +84,7 @@ struct Classes {
   PyObject* refusal[8] = {};  // by contract::Reason
   PyObject* noStart = nullptr;
   PyObject* rowVector = nullptr;
+  PyObject* patient = nullptr;
   PyObject* warn = nullptr;        // warnings.warn
   PyObject* stackLevel = nullptr;  // {"stacklevel": 2}: the warning points at the user's call
 };
@@ -107,6 +108,7 @@ inline void registerClasses() {
   c.refusal[static_cast<int>(contract::Reason::OutOfMemory)] = keep("OutOfMemoryError");
   c.noStart = keep("NoStartWarning");
   c.rowVector = keep("RowVectorWarning");
+  c.patient = keep("PatientWarning");
   c.warn = py::object(py::module_::import("warnings").attr("warn")).inc_ref().ptr();
   py::dict level;
   level["stacklevel"] = 2;

@@ -133,6 +133,7 @@ py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py
     }
     if (call.rowOfProfiles)
       pyhost::warn(pyhost::classes().rowVector, plugin, "rowVector", common::rowOfProfilesWarning(pyhost::words()));
+    if (call.patient) pyhost::warn(pyhost::classes().patient, plugin, "patient", ringpath::patientWarning());
     warnNoStart(noStart, oneProfile);
     if (oneProfile) return py::make_tuple(A, C, py::int_(kOne));
     return py::make_tuple(A, C, k);

@@ -137,6 +137,11 @@ def _case_ringpath_row():
     return "ringpath", (da.from_array(Y, chunks=(1, 5)), 1.02, 0.9, 2.0), (Y, 1.02, 0.9, 2.0), {}
 
 
+def _case_ringpath_patient():
+    Y = _incomes(15, 20, 9)  # beta*R > 1: one PatientWarning for the call, not one per block
+    return "ringpath", (da.from_array(Y, chunks=(5, 6)), 1.01, 1.0, 2.0), (Y, 1.01, 1.0, 2.0), {}
+
+
 def _case_ringsmooth_2d():
     Y = _incomes(25, 33, 5)
     return "ringsmooth", (da.from_array(Y, chunks=(6, 8)), 1.02), (Y, 1.02), {"threads": 2}
@@ -166,7 +171,7 @@ def _case_gridbracket_scalar():
     return "gridbracket", (da.from_array(np.float64(2.5)), [1, 2, 3]), (2.5, [1, 2, 3]), {}
 
 
-CASES = [_case_ringpath_2d, _case_ringpath_one_profile, _case_ringpath_row, _case_ringsmooth_2d,
+CASES = [_case_ringpath_2d, _case_ringpath_one_profile, _case_ringpath_row, _case_ringpath_patient, _case_ringsmooth_2d,
          _case_ringsmooth_one_profile, _case_focbisect, _case_gridbracket, _case_gridbracket_scalar]
 
 

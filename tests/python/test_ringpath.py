@@ -75,6 +75,7 @@ def test_no_start_warns_for_the_first_ten_profiles_then_once_for_the_rest(p):
     Y[3, 2::4] = 1e15
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
+        warnings.simplefilter("ignore", ringtools.PatientWarning)  # beta*R > 1
         A, C, k = ringtools.ringpath(Y, 1.05, 0.985, 2)
     texts = [str(w.message) for w in caught]
     assert all(w.category is ringtools.NoStartWarning for w in caught)
@@ -176,3 +177,24 @@ def test_bits_of_the_reference_implementation(reference, n, p, seed, R, beta, si
     assert_same_bits(C, ref_C, "C")
     assert_same_bits(k + 1.0, ref_k[0], "k + 1")
     assert sum(w.category is ringtools.NoStartWarning for w in caught) == ref_warnings  # p <= 4: one each
+
+
+@pytest.mark.parametrize("R, beta, warns", [(1.01, 1.0, True), (2.0, 0.5, False), (1.0, 1.0, False),
+                                            (1.05, 0.9, False)])
+def test_a_patient_household_is_warned_once_and_its_results_kept(R, beta, warns):
+    # beta*R > 1: no plan repeats each pass; the pass returned ends each pass
+    # with no assets and breaks the Euler condition where the ring wraps.
+    Y = np.array([[2.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4]]).T @ np.ones((1, 3))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        A, C, k = ringtools.ringpath(Y, R, beta, 2)
+    patient = [w.message for w in caught if isinstance(w.message, ringtools.PatientWarning)]
+    assert len(patient) == (1 if warns else 0)
+    if warns:
+        assert patient[0].identifier == "ringpath:patient"
+        assert "no plan that repeats each pass of the ring" in str(patient[0])
+        assert (C[0] < (beta * R) ** 0.5 * C[-1]).all()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        A2, C2, k2 = ringtools.ringpath(Y, R, beta, 2)
+    assert A.tobytes() == A2.tobytes() and C.tobytes() == C2.tobytes() and (k == k2).all()

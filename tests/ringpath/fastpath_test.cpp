@@ -177,13 +177,21 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCa
     ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A)) << "n " << sh.n;
     ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.C)) << "n " << sh.n;
     ASSERT_TRUE(bitsEqual(standin::values(out.result(2)), expected.k)) << "n " << sh.n;
-    // The first ten columns without an accepted start have a notice each, the rest one line.
+    // beta*R > 1: the patience notice first. Then the first ten columns
+    // without an accepted start have a notice each, the rest one line.
+    const bool patient = sh.g.beta * sh.g.R > 1;
+    std::vector<standin::Warning> notices = out.warnings;
+    if (patient) {
+      ASSERT_FALSE(notices.empty());
+      EXPECT_EQ(notices.front().id, "ringpath:patient");
+      notices.erase(notices.begin());
+    }
     const std::size_t unaccepted = static_cast<std::size_t>(expected.warnings);
     const std::size_t own = std::min(unaccepted, ringpath::kNoStartNotices);
-    ASSERT_EQ(out.warnings.size(), own + (unaccepted > own ? 1 : 0)) << "n " << sh.n;
-    for (std::size_t i = 0; i < own; ++i) EXPECT_EQ(out.warnings[i].message, "k = T!!!");
+    ASSERT_EQ(notices.size(), own + (unaccepted > own ? 1 : 0)) << "n " << sh.n;
+    for (std::size_t i = 0; i < own; ++i) EXPECT_EQ(notices[i].message, "k = T!!!");
     if (unaccepted > own) {
-      EXPECT_EQ(out.warnings.back().message, expected::noStartSummary(unaccepted - own));
+      EXPECT_EQ(notices.back().message, expected::noStartSummary(unaccepted - own));
     }
     EXPECT_EQ(out.printed, "");
     // Asked for A alone, or A and C, each thread keeps its consumption in a

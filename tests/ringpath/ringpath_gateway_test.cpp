@@ -14,6 +14,7 @@
 #include "common/discount.hpp"
 #include "gateways.hpp"
 #include "refusals.hpp"
+#include "ringpath/contract.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/product.hpp"
 #include "ringpath/reference.hpp"
@@ -49,11 +50,11 @@ Called ringpath(const Vec& Y, std::size_t n, std::size_t p, double R, double bet
   return run;
 }
 
-// Number of no-start warnings the call gave (beside at most the row warning); it prints nothing.
+// Number of no-start warnings the call gave (beside the row and patience warnings); it prints nothing.
 int warnings(const standin::Outcome& out) {
   int count = 0;
   for (const standin::Warning& w : out.warnings) {
-    if (w.id == "ringpath:rowVector") continue;
+    if (w.id == "ringpath:rowVector" || w.id == "ringpath:patient") continue;
     EXPECT_EQ(w.id, "ringpath:noStart");
     EXPECT_EQ(w.message, "k = T!!!");
     count += w.id == "ringpath:noStart";
@@ -184,6 +185,32 @@ TEST(RingpathWarning, ColumnWithoutAcceptedStartWarnsOnceAndKeepsTheLastTried) {
   Called nanR = ringpath({1, 2, 3, 4}, 4, 1, nan, 0.9, 2);
   EXPECT_EQ(warnings(nanR.out), 1);
   EXPECT_EQ(nanR.k[0], 4);
+}
+
+// beta*R > 1 warns once per call, whatever the columns, and changes no
+// result; beta*R = 1 exactly (and a NaN product) does not warn.
+TEST(RingpathWarning, PatientHouseholdWarnsOnceAboveBetaROfOne) {
+  struct Case {
+    double R, beta;
+    bool warns;
+  };
+  const Case cases[] = {{1.01, 1.0, true}, {1.05, 0.96, true},  {2.0, 0.5, false}, {1.0, 1.0, false},
+                        {1.05, 0.9, false}, {nan, 1.0, false}, {-1.05, -1.0, true}};
+  const Vec Y = {1, 0, 3, 0, 0, 2, 1, 0, 0, 4, 0.5, 0, 2, 0, 1, 0, 0, 3};  // 6 x 3
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "R = " << c.R << ", beta = " << c.beta);
+    const Called run = ringpath(Y, 6, 3, c.R, c.beta, 2.0);
+    ASSERT_FALSE(run.out.failed) << run.out.message;
+    int patient = 0;
+    for (const standin::Warning& w : run.out.warnings) {
+      if (w.id != "ringpath:patient") continue;
+      ++patient;
+      EXPECT_EQ(w.message, ringpath::patientWarning());
+    }
+    EXPECT_EQ(patient, c.warns ? 1 : 0);
+    const reference::Result ref = reference::ringpath(Y, 6, 3, c.R, c.beta, 2.0);
+    EXPECT_TRUE(bitsEqual(run.A, ref.A) && bitsEqual(run.C, ref.C) && bitsEqual(run.k, ref.k));
+  }
 }
 
 TEST(RingpathColumns, SeveralColumnsGiveTheSameAsOneAtATime) {

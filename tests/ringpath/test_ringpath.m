@@ -27,9 +27,33 @@ function test_ringpath()
   expect_bits(C, 0.5 * ones(12, 1), 'G = R = 1: consumption');
   expect_bits(A, [0; 3.5; 5; 4.5; 4; 3.5; 3; 2.5; 2; 1.5; 1; 0.5; 0], 'G = R = 1: assets');
   assert(k == 12, 'G = R = 1: k');
+  state = warning('off', 'ringpath:patient');  % beta*R = 1.05 > 1
   text = evalc('[A, C, k] = ringpath(y12, 1.05, 1, 1);');
+  warning(state);
   assert(isempty(text) && all(isfinite([A; C])) && A(13) < 1e-6, 'G = R = 1.05: a finite accepted plan');
   check_budget(y12, 1.05, A, C, k, 'G = R = 1.05');
+
+  % beta*R > 1: one ringpath:patient warning per call, the results unchanged;
+  % none at beta*R = 1 exactly. The pass returned breaks the Euler condition
+  % where the ring wraps: consumption falls there instead of growing by G.
+  patient = {1.01, 1, true; 2, 0.5, false; 1, 1, false; 1.05, 0.9, false};
+  for row = 1:rows(patient)
+    [R, beta, warns] = patient{row, :};
+    lastwarn('');
+    text = evalc('[A, C, k] = ringpath([y12, flipud(y12)], R, beta, 2);');
+    [msg, id] = lastwarn();
+    assert(numel(strfind(text, 'warning: ringpath: beta*R > 1')) == warns, 'beta*R = %g: "%s"', beta * R, text);
+    if warns
+      assert(strcmp(id, 'ringpath:patient') && ~isempty(strfind(msg, 'no plan that repeats each pass')) ...
+             && ~isempty(strfind(msg, 'best plan that ends each pass with no assets')), 'patient: %s "%s"', id, msg);
+      G = sqrt(beta * R);
+      assert(all(C(1, :) < G * C(end, :)), 'patient: the Euler condition holds where the ring wraps');
+    end
+    state = warning('off', 'ringpath:patient');
+    [A2, C2, k2] = ringpath([y12, flipud(y12)], R, beta, 2);
+    warning(state);
+    expect_bits([A2; C2; k2], [A; C; k], sprintf('beta*R = %g: results with the warning off', beta * R));
+  end
 
   % No accepted start: the warning once per such column (up to ten), the others unaffected.
   Y = [[1; NaN; 1], [0; 5; 0], [NaN; 2; 2]];
@@ -137,7 +161,9 @@ function test_ringpath()
   rand('seed', 42);
   y = 3 * rand(300, 1);
   lastwarn('');
+  state = warning('off', 'ringpath:patient');
   [A, C, k] = ringpath(y, 1.5, 1, 0.1);
+  warning(state);
   assert(k == 169 && A(end) == 0 && isempty(lastwarn()), 'beyond the -1.3e38 end: k = %d, A(end) = %g', k, A(end));
   [rA, rC, rk] = quiet_call(@ringpath_ref, y, [1.5 1 0.1]);
   expect_bits([A; C; k], [rA; rC; rk], 'beyond the -1.3e38 end, against the reference');
