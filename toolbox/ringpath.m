@@ -99,8 +99,12 @@
 %       without bound: no plan repeats each pass of the ring, and the pass
 %       returned, the best plan that ends each pass with no assets, breaks
 %       the Euler condition where the ring wraps (C(1) < G*C(n)). ringpath
-%       then gives the warning ringpath:patient, once per call, and returns
-%       that pass all the same; at beta*R = 1 exactly there is no warning.
+%       then gives the warning ringpath:patient, once per call, shown as
+%           Warning: beta*R > 1: a household this patient has no plan that
+%           repeats each pass of the ring (it would save without bound); the
+%           pass returned is the best plan that ends each pass with no assets.
+%       and returns that pass all the same; at beta*R = 1 exactly there is
+%       no warning.
 %     - Cost: an accepted profile costs about n^2 operations (more when most
 %       starts are refused). A column without an accepted start tries all n
 %       starts, each pass at least n periods; passes reuse the segments they

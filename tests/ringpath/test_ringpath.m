@@ -277,6 +277,14 @@ function test_ringpath()
   text = evalc('help ringpath');
   assert(~isempty(strfind(text, '[A, C, k] = ringpath(Y, R, beta, sigma)')), 'help ringpath shows the call form');
   assert(~isempty(strfind(text, 'Warning: k = T!!!')), 'help ringpath shows the warning');
+  % ... and the patient warning's whole text, as a call gives it.
+  lastwarn('');
+  shown = evalc('A0 = ringpath([1; 2; 3], 1.01, 1, 1);');
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'ringpath:patient'), 'no patient warning to compare the help with');
+  msg = regexprep(msg, '^ringpath: ', '');  % Octave names the function first
+  flat = regexprep(strrep(text, '%', ''), '\s+', ' ');
+  assert(~isempty(strfind(flat, ['Warning: ' msg])), 'help ringpath does not show the patient warning "%s"', msg);
 end
 
 function check_budget(Y, R, A, C, k, what)
