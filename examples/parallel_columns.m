@@ -9,11 +9,11 @@
 % installed, one after another otherwise).
 
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-rand('state', 3);
 n = 52;                                   % weekly profiles
 p = 400;                                  % households
-Y = 0.5 + rand(n, p);
-Y(30:38, :) = Y(30:38, :) + 3 * rand(1, p);
+[Y, seed] = example_draws(3, n, p);       % the same draws in MATLAB and Octave
+Y = 0.5 + Y;
+Y(30:38, :) = Y(30:38, :) + 3 * example_draws(seed, 1, p);
 R = 1.001; beta = 0.99; sigma = 2;
 
 if in_octave

@@ -80,13 +80,15 @@
 %     - The 1e-6 threshold and the no-borrowing rule are absolute, so results
 %       depend on the units of income: measure income so that its mean is
 %       about 1 (for instance divide Y by mean(Y(:)) and scale A and C back).
-%       The model would scale exactly, ringpath does not. In Octave, with
-%           rand('seed', 17); Y = rand(52, 200); Y = Y ./ mean(Y);
+%       The model would scale exactly, ringpath does not. With 200 weekly
+%       profiles drawn by the examples' own generator (the same in MATLAB
+%       and Octave),
+%           Y = example_draws(17, 52, 200); Y = Y ./ mean(Y);
 %           [A, C, k] = ringpath(Y, 1.002, 0.99, 2);
 %           [As, Cs, ks] = ringpath(s * Y, 1.002, 0.99, 2);
 %           changed = sum(ks ~= k)        % profiles whose start and plan changed
-%       s = 1e8 changed 64 profiles and gave 10 warnings; s = 1e-7 changed
-%       195, with no warning (every end is then below 1e-6); from s = 10^-3.5
+%       s = 1e8 changed 62 profiles and gave 7 warnings; s = 1e-7 changed
+%       193, with no warning (every end is then below 1e-6); from s = 10^-3.5
 %       to 10^7 nothing changed (the example income_units.m draws it).
 %     - Income values are counted at most 700 periods ahead: a plan whose
 %       segment is longer than 700 periods stays feasible (the budget holds,
