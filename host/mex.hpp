@@ -120,6 +120,9 @@ inline contract::Refusal refusalOf(common::Status status) {
 
 inline contract::Kind kindOf(const mxArray* a) {
   using contract::Kind;
+  // Most inputs are doubles, and asking that is free in Octave, where the
+  // class's number is found by comparing class names.
+  if (mxIsDouble(a)) return Kind::Double;
   switch (mxGetClassID(a)) {
     case mxDOUBLE_CLASS:
       return Kind::Double;
@@ -156,6 +159,41 @@ inline contract::Kind kindOf(const mxArray* a) {
   }
 }
 
+// The host's name of a class it names the same in MATLAB and Octave, or null.
+inline const char* namedClass(contract::Kind kind) {
+  using contract::Kind;
+  switch (kind) {
+    case Kind::Double:
+      return "double";
+    case Kind::Single:
+      return "single";
+    case Kind::Int8:
+      return "int8";
+    case Kind::UInt8:
+      return "uint8";
+    case Kind::Int16:
+      return "int16";
+    case Kind::UInt16:
+      return "uint16";
+    case Kind::Int32:
+      return "int32";
+    case Kind::UInt32:
+      return "uint32";
+    case Kind::Int64:
+      return "int64";
+    case Kind::UInt64:
+      return "uint64";
+    case Kind::Logical:
+      return "logical";
+    case Kind::Char:
+      return "char";
+    case Kind::Cell:
+      return "cell";
+    default:
+      return nullptr;
+  }
+}
+
 // An input as the contract sees it. Data are reached only for the classes
 // whose elements a plug-in may read (numeric and logical, not sparse).
 //
@@ -169,14 +207,30 @@ inline contract::ArrayView view(const mxArray* a) {
   v.kind = kindOf(a);
   v.complex = mxIsComplex(a);
   v.sparse = mxIsSparse(a);
-  const bool readable =
-      !v.sparse && !v.complex && mxGetNumberOfElements(a) > 0 && (v.kind == contract::Kind::Logical || mxIsNumeric(a));
+  const bool readable = !v.sparse && !v.complex && mxGetNumberOfElements(a) > 0 &&
+                        (v.kind == contract::Kind::Double || v.kind == contract::Kind::Logical || mxIsNumeric(a));
   if (readable) v.data = v.kind == contract::Kind::Logical ? static_cast<const void*>(mxGetLogicals(a)) : mxGetData(a);
-  v.className = mxGetClassName(a);
-  v.dims = static_cast<std::size_t>(mxGetNumberOfDimensions(a));
-  v.rows = mxGetM(a);
-  v.cols = mxGetN(a);
+  // The class name as the host writes it, from the class for the classes it
+  // names itself: asking the host is an allocation in Octave, a good part of
+  // a small call's cost. Structs, function handles and the rest (objects
+  // among them) are named by the host.
+  v.className = namedClass(v.kind);
+  if (!v.className) v.className = mxGetClassName(a);
+  // A scalar is 1-by-1 and a column of M elements M-by-1 in every host, and
+  // N is the product of the trailing dimensions (so count / M): the host is
+  // asked only for what it alone knows. In Octave each input's dimensions
+  // (asked for by mxGetNumberOfDimensions and mxGetN) are an allocation of
+  // the call, a tenth of a small call's own cost for the nine inputs of
+  // focbisect.
   v.count = mxGetNumberOfElements(a);
+  if (v.count == 1) {
+    v.dims = 2;
+    v.rows = v.cols = 1;
+  } else {
+    v.rows = mxGetM(a);
+    v.cols = v.rows != 0 ? v.count / v.rows : mxGetN(a);
+    v.dims = v.rows != 0 && v.cols == 1 ? 2 : static_cast<std::size_t>(mxGetNumberOfDimensions(a));
+  }
   return v;
 }
 

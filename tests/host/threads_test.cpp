@@ -6,10 +6,10 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <dirent.h>
 #include <random>
 #include <string>
 #include <thread>
@@ -124,9 +124,16 @@ TEST(ThreadCount, CgroupQuotaAsCpus) {
   struct Case {
     const char* cpuMax;
     unsigned cpus;
-  } cases[] = {{"max 100000", 0},  {"200000 100000", 2}, {"150000 100000", 2}, {"50000 100000", 1},
-               {"1 100000", 1},     {"-1 100000", 0},     {"", 0},              {"max", 0},
-               {"100000 0", 0},     {"1e12 1000", common::kMaxWorkers}};
+  } cases[] = {{"max 100000", 0},
+               {"200000 100000", 2},
+               {"150000 100000", 2},
+               {"50000 100000", 1},
+               {"1 100000", 1},
+               {"-1 100000", 0},
+               {"", 0},
+               {"max", 0},
+               {"100000 0", 0},
+               {"1e12 1000", common::kMaxWorkers}};
   for (const Case& c : cases) EXPECT_EQ(common::cpusOfCpuMax(c.cpuMax), c.cpus) << '"' << c.cpuMax << '"';
   EXPECT_EQ(common::cpusOfQuota(-1, 100000), 0u);  // cgroup v1: no quota
   EXPECT_EQ(common::cpusOfQuota(300000, 100000), 3u);

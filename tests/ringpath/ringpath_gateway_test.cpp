@@ -194,8 +194,8 @@ TEST(RingpathWarning, PatientHouseholdWarnsOnceAboveBetaROfOne) {
     double R, beta;
     bool warns;
   };
-  const Case cases[] = {{1.01, 1.0, true}, {1.05, 0.96, true},  {2.0, 0.5, false}, {1.0, 1.0, false},
-                        {1.05, 0.9, false}, {nan, 1.0, false}, {-1.05, -1.0, true}};
+  const Case cases[] = {{1.01, 1.0, true},  {1.05, 0.96, true}, {2.0, 0.5, false},  {1.0, 1.0, false},
+                        {1.05, 0.9, false}, {nan, 1.0, false},  {-1.05, -1.0, true}};
   const Vec Y = {1, 0, 3, 0, 0, 2, 1, 0, 0, 4, 0.5, 0, 2, 0, 1, 0, 0, 3};  // 6 x 3
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "R = " << c.R << ", beta = " << c.beta);
