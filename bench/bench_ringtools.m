@@ -3,7 +3,8 @@ function results = bench_ringtools(outdir, quick)
 % straightforward twin (<name>_ref, the reference implementation kept in
 % tests/<name>/reference.hpp), the threaded build (<name>_mt) and, where users
 % have one, what they would write in Octave instead. Reports ratios, never
-% seconds alone, and checks that plug-in and twin agree to the bit.
+% seconds alone, and checks that plug-in and twin agree to the bit. Then
+% ringpath over the matrix of income families (bench/ringpath_families.m).
 %
 %   cmake --build <build> --target bench_octave       (runs this script)
 %   bench_ringtools(outdir)         writes outdir/ratios.csv and outdir/ratios.png
@@ -61,6 +62,18 @@ function results = bench_ringtools(outdir, quick)
                          @() call3(@ringsmooth_mt, Y, 1.0005), [], 3);
     results(end+1) = report(sprintf('ringsmooth n=%d p=%d', n, p), t, same, cores);
   end
+
+  % ---- ringpath over the income families (bench/ringpath_families.m) ----
+  % Against the reference and any earlier build on the path as
+  % ringpath_<commit> (tools/bench_families.sh --octave makes them).
+  printf('\n');
+  builds = {'reference', @ringpath_ref};
+  for c = {'566d666', '3ae6e79'}
+    if exist(['ringpath_' c{1}], 'file'), builds(end+1, :) = {c{1}, str2func(['ringpath_' c{1}])}; end
+  end
+  builds(end+1, :) = {'new', @ringpath};
+  ringpath_families('run', quick, builds);
+  printf('\n');
 
   write_csv(fullfile(outdir, 'ratios.csv'), results, cores);
   plot_ratios(fullfile(outdir, 'ratios.csv'), fullfile(outdir, 'ratios.png'));

@@ -1,5 +1,6 @@
-// ringpath: the driver against the reference implementation, and the start
-// search's worst families against an accepted profile of the same length.
+// ringpath: the driver against the reference implementation, the start
+// search's worst families against an accepted profile of the same length,
+// and the income families of families.hpp against the reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "families.hpp"
 #include "ringpath/driver.hpp"
 #include "ringpath/reference.hpp"
 
@@ -208,6 +210,18 @@ void registerRingpath() {
     const Family* fp = &f;
     add(std::string("ringpath ") + f.name + " n=2000 vs ordinary | fast",
         [=](benchmark::State& st) { ringpathFamily(st, *fp, 2000); });
+  }
+  // The income families (bench/families.hpp) at n = 365 against the
+  // reference; tools/bench_families.sh runs the whole matrix, against the
+  // builds of earlier commits as well.
+  for (const families::Row& r : families::matrix(false)) {
+    if (r.n != 365) continue;
+    const Vec X = families::incomes(*r.f, r.n, r.p);
+    const Household h{r.f->h.R, r.f->h.beta, r.f->h.sigma};
+    const int n = r.n, p = r.p;
+    const std::string c = "ringpath family " + r.name();
+    add(c + " | reference", [=](benchmark::State& st) { ringpathReference(st, X, n, p, h); });
+    add(c + " | fast", [=](benchmark::State& st) { ringpathFast(st, X, n, p, h, false); });
   }
   for (Worst w : {Worst::Inf, Worst::Spike, Worst::PatientSpike, Worst::NaN, Worst::FlatSpike}) {
     const int n = 2000;

@@ -21,13 +21,20 @@ inline bool discountVector(int n, double R, double* W, Stop* stop = nullptr) {
   return true;
 }
 
+// One term added to a running total of discounted income: sum + w * x,
+// rounded twice (-ffp-contract=off). Every sum whose bits another must
+// repeat (a direct sum and the running totals that stand for it, one term
+// at a time or several sums side by side) adds its terms with this, in
+// index order.
+inline double addDiscounted(double sum, double w, double x) { return sum + w * x; }
+
 // sum of W[i] * X[(s + i) mod n] for i < min(L, cap), added in that order; 0 <= s < n.
 inline double cappedRingSum(int n, int L, const double* X, const double* W, int s, int cap) {
   const int T = L < cap ? L : cap;
   double sum = 0.0;
   int p = s;
   for (int i = 0; i < T; ++i) {
-    sum = sum + W[i] * X[p];
+    sum = addDiscounted(sum, W[i], X[p]);
     if (++p == n) p = 0;
   }
   return sum;

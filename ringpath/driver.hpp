@@ -110,7 +110,7 @@ class Solver {
 
   // One profile X (n periods): the accepted pass into a (n+1) and c (n), its
   // 0-based start into *k (when not stopped).
-  static Outcome column(const Economy& economy, double rate, const double* X, double* a, double* c, int* k,
+  static Outcome column(Economy& economy, double rate, const double* X, double* a, double* c, int* k,
                         PassScratch& scratch, common::Stop& stop) {
     const int n = economy.n;
     const int peak = peakStart(n, X, economy.W.data(), rate, &stop);

@@ -53,6 +53,7 @@
 
 #include "common/growing.hpp"
 #include "common/interrupt.hpp"
+#include "common/open_index.hpp"
 #include "ringpath/plan.hpp"
 #include "ringpath/ring.hpp"
 
@@ -145,7 +146,7 @@ struct KeptSegments {
   // its first replay; null when there is no room (the replay sums them itself).
   // Those of 700 periods or more are the sums `totals` keeps per position of
   // the profile; the others are summed side by side.
-  const double* incomeValues(const Economy& e, const double* X, int k, int b, SegmentTotals& totals) {
+  const double* incomeValues(Economy& e, const double* X, int k, int b, SegmentTotals& totals) {
     Segment& g = segments[static_cast<std::size_t>(k)];
     if (g.value == kNoValues) {
       g.value = room(values, valueCapacity, g.length);  // (none left: replays sum for themselves)
@@ -243,83 +244,10 @@ struct KeptSegments {
     return static_cast<int>(segments.size() - 1);
   }
 
-  // Segments from other assets than +0, by key(pos, bits): an open-addressing
-  // table that grows with malloc, so that a worker never meets an exception;
-  // when it cannot grow it takes no more keys, and find() misses those
-  // segments, which are then planned afresh (the same bits).
-  class StartIndex {
-   public:
-    StartIndex() = default;
-    StartIndex(const StartIndex&) = delete;
-    StartIndex& operator=(const StartIndex&) = delete;
-    StartIndex(StartIndex&& o) noexcept : slots_(o.slots_), size_(o.size_), used_(o.used_) {
-      o.slots_ = nullptr;
-      o.size_ = o.used_ = 0;
-    }
-    StartIndex& operator=(StartIndex&&) = delete;
-    ~StartIndex() { std::free(slots_); }
-
-    void clear() {
-      for (std::size_t i = 0; i < size_; ++i) slots_[i].value = -1;
-      used_ = 0;
-    }
-    // The value kept for `key`, or -1.
-    int find(std::uint64_t key) const {
-      if (size_ == 0) return -1;
-      for (std::size_t i = spread(key) & (size_ - 1);; i = (i + 1) & (size_ - 1)) {
-        if (slots_[i].value < 0) return -1;
-        if (slots_[i].key == key) return slots_[i].value;
-      }
-    }
-    // Keeps `value` for `key` unless the key has one already.
-    void insert(std::uint64_t key, int value) {
-      if (2 * (used_ + 1) > size_ && !grow()) return;
-      put(key, value);
-    }
-
-   private:
-    struct Slot {
-      std::uint64_t key;
-      int value;  // -1: empty
-    };
-    static std::size_t spread(std::uint64_t k) {
-      k ^= k >> 33;
-      k *= 0xff51afd7ed558ccdull;
-      k ^= k >> 33;
-      return static_cast<std::size_t>(k);
-    }
-    void put(std::uint64_t key, int value) {
-      for (std::size_t i = spread(key) & (size_ - 1);; i = (i + 1) & (size_ - 1)) {
-        Slot& s = slots_[i];
-        if (s.value < 0) {
-          s = Slot{key, value};
-          ++used_;
-          return;
-        }
-        if (s.key == key) return;
-      }
-    }
-    bool grow() {
-      const std::size_t size = size_ == 0 ? 64 : 2 * size_;
-      if (size > static_cast<std::size_t>(-1) / (2 * sizeof(Slot))) return false;
-      Slot* grown = static_cast<Slot*>(std::malloc(size * sizeof(Slot)));
-      if (grown == nullptr) return false;
-      Slot* old = slots_;
-      const std::size_t oldSize = size_;
-      slots_ = grown;
-      size_ = size;
-      clear();
-      for (std::size_t i = 0; i < oldSize; ++i)
-        if (old[i].value >= 0) put(old[i].key, old[i].value);
-      std::free(old);
-      return true;
-    }
-
-    Slot* slots_ = nullptr;
-    std::size_t size_ = 0;  // a power of two, or 0
-    std::size_t used_ = 0;
-  };
-  StartIndex byStart_;
+  // Segments from other assets than +0, by key(pos, bits); when the index
+  // cannot grow, find() misses those segments, which are then planned afresh
+  // (the same bits).
+  common::OpenIndex byStart_;
   std::vector<std::pair<int, int>> visited_;  // (kept segment, its first period) of the pass being planned
   int before_ = -1;                           // the kept segment just run, -1 if not kept
 };

@@ -4,7 +4,7 @@
 //
 // A segment's plan is computed from tables of the call and of its start
 // (ringpath/plan.hpp), its horizon found by a search that skips the
-// candidates that must fail (ringpath/horizon.hpp), and the passes of one
+// candidates that must fail (ringpath/search.hpp), and the passes of one
 // profile's start search share their segments (ringpath/kept.hpp): one met
 // again is replayed, and a pass that joins a chain whose assets turn NaN or
 // +Inf stops when it may. Every plan, so every pass, is bit for bit that of
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "common/interrupt.hpp"
-#include "ringpath/horizon.hpp"
 #include "ringpath/kept.hpp"
 #include "ringpath/plan.hpp"
+#include "ringpath/search.hpp"
 
 namespace ringpath {
 
@@ -35,6 +35,7 @@ struct PassScratch : KeptSegments {
   SegmentTotals totals;
   const double* profile = nullptr;  // the profile `plain` was found for
   bool plain = false;
+  bool finite = false;  // every income finite
   // Where the segment planned last ended (-1: none yet): passes of one
   // profile's search tend to take the same ends (a large income, the end of
   // the ring), so it is the horizon tried first (longestHorizon's hint).
@@ -72,8 +73,7 @@ struct SegmentRun {
 // kept; its plan (the periods the pass has left) into s.A and s.C. With
 // `mayStop`, a segment whose chain's assets are spoiled within the pass is
 // reported as such, and its plan then need not be run.
-inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, double a0, PassScratch& s,
-                             bool mayStop) {
+inline SegmentRun runSegment(Economy& e, const double* X, int t, int pos, double a0, PassScratch& s, bool mayStop) {
   const int left = e.n - t;  // periods the pass has left
   double* A = s.A.data();
   double* C = s.C.data();
@@ -98,13 +98,13 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
       A[from * kRecomputeEvery] = marks[from];
       replaySegment(e, X, length, pos, upto, H, A, C, from * kRecomputeEvery);
       s.mark(known, A, upto);
-      return SegmentRun{length, isSpoiled(A[upto]) ? upto : 0, true};
+      return SegmentRun{length, isSpoiled(A[upto], e.R) ? upto : 0, true};
     }
     replaySegment(e, X, length, pos, upto, H, A, C);
   } else {
     s.totals.start(X, e.W.data(), pos);
     const int hint = s.lastEnd < 0 || s.hintScore < -8 ? 0 : s.lastEnd > pos ? s.lastEnd - pos : s.lastEnd + e.n - pos;
-    const Horizon h = longestHorizon(e, X, pos, s.totals, A, C, s.plain, hint, left);
+    const Horizon h = longestHorizon(e, X, pos, s.totals, A, C, ProfileTraits{s.plain, s.finite}, hint, left);
     length = h.length;
     s.hintScore += h.hinted;
     s.lastEnd = static_cast<int>((static_cast<long long>(pos) + length) % e.n);
@@ -118,7 +118,7 @@ inline SegmentRun runSegment(const Economy& e, const double* X, int t, int pos, 
   // Within a segment spoiled assets stay so, so the last assets the pass
   // takes from it show whether any of them are.
   const int last = length < left ? length : left;
-  return SegmentRun{length, mayStop && isSpoiled(A[last]) ? last : 0};
+  return SegmentRun{length, mayStop && isSpoiled(A[last], e.R) ? last : 0};
 }
 
 // Copies the first periods of a segment plan of len periods into the pass at
@@ -146,14 +146,15 @@ inline void keepSegment(int n, int t, int len, const double* Atmp, const double*
 // may also leave the periods of segments it replays unwritten (s.partial):
 // Aout[n] is its end all the same, and a pass to keep is planned again
 // without `refused`.
-inline bool planPass(const Economy& e, const double* X, int k, PassScratch& s, double* Aout, double* Cout,
-                     common::Stop& stop, bool* refused = nullptr) {
+inline bool planPass(Economy& e, const double* X, int k, PassScratch& s, double* Aout, double* Cout, common::Stop& stop,
+                     bool* refused = nullptr) {
   const int n = e.n;
   Aout[0] = 0.0;
   if (refused) *refused = false;
   if (s.profile != X) {
     s.profile = X;
     s.plain = plainIncome(n, X);
+    s.finite = s.plain || finiteIncome(n, X);
   }
   s.startPass();
   s.partial = false;

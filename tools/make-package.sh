@@ -20,6 +20,8 @@ fi
 for p in $(sed -n 's/^PLUGINS *:= *//p' "$root/plugins.mk"); do
   mkdir -p "$dir/src/$p"
   cp "$root/$p"/*.cpp "$root/$p"/*.hpp "$dir/src/$p/"
+  # and the headers of its subfolders (ringpath/cuts/), folders kept
+  (cd "$root/$p" && find . -mindepth 2 -name '*.hpp' -print0 | xargs -0 -r cp --parents -t "$dir/src/$p/")
   cp "$root/toolbox/$p.m" "$dir/inst/"
 done
 # The examples, in the package's doc folder (pkg install copies it to

@@ -13,6 +13,7 @@
 #include "common/discount.hpp"
 #include "common/growing.hpp"
 #include "common/interrupt.hpp"
+#include "common/open_index.hpp"
 #include "common/ordered.hpp"
 #include "common/workers.hpp"
 
@@ -189,3 +190,22 @@ TEST(OrderedSearch, HalvingEqualsTheScan) {
 }
 
 }  // namespace
+
+// The open-addressing index keeps the first value given for a key, finds
+// every key through its growth (keys that share their low bits included),
+// and forgets them all when cleared.
+TEST(OpenIndex, KeepsTheFirstValueOfEachKeyThroughGrowthAndClear) {
+  common::OpenIndex index;
+  EXPECT_EQ(index.find(42), -1);  // empty, before any room is made
+  const int keys = 5000;
+  for (int i = 0; i < keys; ++i) index.insert(static_cast<std::uint64_t>(i) << 32, i);
+  for (int i = 0; i < keys; ++i) index.insert(static_cast<std::uint64_t>(i) << 32, -7);  // taken: ignored
+  for (int i = 0; i < keys; ++i) ASSERT_EQ(index.find(static_cast<std::uint64_t>(i) << 32), i) << i;
+  EXPECT_EQ(index.find(1), -1);
+  common::OpenIndex moved(std::move(index));
+  EXPECT_EQ(moved.find(std::uint64_t{17} << 32), 17);
+  moved.clear();
+  for (int i = 0; i < keys; ++i) ASSERT_EQ(moved.find(static_cast<std::uint64_t>(i) << 32), -1) << i;
+  moved.insert(3, 9);
+  EXPECT_EQ(moved.find(3), 9);
+}

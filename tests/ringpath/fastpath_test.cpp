@@ -68,8 +68,9 @@ TEST(RingpathTables, RunningTotalsAreEveryTruncatedSum) {
     const Vec X = profile(n, static_cast<int>(rng() % 4), rng);
     Tables st(X, kRegimes[0]);
     for (int s : {0, n / 2, n - 1}) {
-      Vec P(std::min(n, ringpath::kTermCap) + 1);
-      ringpath::ringTotals(n, X.data(), st.W.data(), s, P.data());
+      ringpath::SegmentTotals totals(n);
+      totals.start(X.data(), st.W.data(), s);
+      const double* P = totals.upto(0, totals.terms());
       // Horizons (at most n in a pass) beyond 700 periods take the 700th total.
       for (int L : {0, 1, n / 3, n - 1, n, 699, 700, 701}) {
         if (L < 0 || L > n) continue;
@@ -81,11 +82,11 @@ TEST(RingpathTables, RunningTotalsAreEveryTruncatedSum) {
 }
 
 TEST(RingpathTables, SpendingFactorsIncludeTheLimitAtGEqualR) {
-  const ringpath::Economy level(5, 1.04, 1.04);
+  ringpath::Economy level(5, 1.04, 1.04);
   for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(level.F[left], 1.0 / left));
-  const ringpath::Economy below(5, 1.0, 0.97);
+  ringpath::Economy below(5, 1.0, 0.97);
   const double q = 0.97;
-  const ringpath::SpendingFactors& F = below.F;
+  ringpath::LazySpendingFactors& F = below.F;
   for (int left = 1; left <= 5; ++left) EXPECT_TRUE(sameBits(F[left], (1 - q) / (1 - std::pow(q, double(left)))));
 }
 
@@ -106,7 +107,7 @@ TEST(RingpathTables, SpendingFactorsReadInAnyOrderAreTheFormulas) {
     std::shuffle(order.begin(), order.end(), rng);
     order.resize(n / 3);  // a third read before the properties are asked, the rest after
     for (int left : order) ASSERT_TRUE(sameBits(e.F[left], ringpath::spendingFactor(q, left))) << G << " " << left;
-    const ringpath::Economy whole(n, R, G);
+    ringpath::Economy whole(n, R, G);
     for (int left = 1; left <= n; ++left) (void)whole.F[left];
     EXPECT_EQ(e.fallingBeyondCap(), whole.fallingBeyondCap()) << G;
     EXPECT_EQ(e.positiveFactors(), whole.positiveFactors()) << G;

@@ -14,10 +14,11 @@
 #include "bits.hpp"
 #include "gateways.hpp"
 #include "profiles.hpp"
+#include "ringpath/cuts/tail.hpp"
 #include "ringpath/driver.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/reference.hpp"
-#include "ringpath/tail.hpp"
+#include "ringpath/search.hpp"
 #include "standin.hpp"
 
 extern "C" void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -133,14 +134,15 @@ TEST(RingpathSearch, HorizonsSkippedPast700PeriodsAllFailTheirFirstPeriod) {
   int skips = 0;
   for (const Household& h : hs) {
     const int n = 1400;
-    const ringpath::Economy e(n, h.R, std::pow(h.beta * h.R, 1 / h.sigma));
+    ringpath::Economy e(n, h.R, std::pow(h.beta * h.R, 1 / h.sigma));
     EXPECT_TRUE(e.fallingBeyondCap());
     Vec X = uniform(n, 3, rng);
-    Vec P(ringpath::kTermCap + 1);
+    ringpath::SegmentTotals totals(n);
     for (int trial = 0; trial < 40; ++trial) {
       const int pos = static_cast<int>(rng() % n);
       const double a0 = trial % 4 == 0 ? 0.0 : std::ldexp(uniform(1, 1, rng)[0], trial % 40 - 10);
-      ringpath::ringTotals(n, X.data(), e.W.data(), pos, P.data());
+      totals.start(X.data(), e.W.data(), pos);
+      const double* P = totals.upto(0, totals.terms());
       const double grown = e.R * a0, d = grown + X[static_cast<std::size_t>(pos)];
       const double w = grown + P[ringpath::kTermCap];
       int failedAbove = -1;  // a failing horizon above 701 seen so far
@@ -169,7 +171,7 @@ TEST(RingpathSearch, LongRingPassesAgreeWithTheReferenceImplementation) {
       Vec X = uniform(n, 3, rng);
       if (n == 1300) X[17] = 1e15;
       const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-      const ringpath::Economy e(n, h.R, G);
+      ringpath::Economy e(n, h.R, G);
       ringpath::PassScratch scratch(n);
       Vec A(n + 1), C(n), rA(n + 1), rC(n);
       common::Stop never;
@@ -245,7 +247,7 @@ TEST(RingpathSearch, SpikeFamilyPassesOnLongRingsAgreeWithTheReferenceImplementa
     const int n = 900;
     const Vec X = spikeProfile(f, n, rng);
     const double G = std::pow(f.h.beta * f.h.R, 1 / f.h.sigma);
-    const ringpath::Economy e(n, f.h.R, G);
+    ringpath::Economy e(n, f.h.R, G);
     ringpath::PassScratch scratch(n);
     Vec A(n + 1), C(n), rA(n + 1), rC(n);
     common::Stop never;
@@ -262,7 +264,7 @@ TEST(RingpathSearch, SpikeFamilyPassesOnLongRingsAgreeWithTheReferenceImplementa
 }
 
 // The bound that accepts the periods of a plan beyond the pass without
-// running them (ringpath/tail.hpp) must never claim a tail that fails. Plans
+// running them (ringpath/cuts/tail.hpp) must never claim a tail that fails. Plans
 // of every kind of household and profile, with a large income late in the
 // horizon at magnitudes on both sides of the one the plan can carry without
 // borrowing (tails that fail by a little, hold by a little, or hold by
@@ -276,7 +278,7 @@ TEST(RingpathTail, ShownTailsHoldWhenRun) {
   for (const Household& h : hs) {
     const int n = 1200;
     const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-    const ringpath::Economy e(n, h.R, G);
+    ringpath::Economy e(n, h.R, G);
     ringpath::SegmentTotals totals(n);
     Vec A(n + 1), C(n);
     for (int trial = 0; trial < 120; ++trial) {
@@ -322,7 +324,7 @@ TEST(RingpathTail, TailsAtTheEdgeAreClaimedOnlyWhenTheyHold) {
   for (const Household& h : hs) {
     const int n = 1200;
     const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-    const ringpath::Economy e(n, h.R, G);
+    ringpath::Economy e(n, h.R, G);
     ringpath::SegmentTotals totals(n);
     Vec A(n + 1), C(n);
     for (int L : {151, 260, 401, 500}) {
@@ -374,7 +376,7 @@ TEST(RingpathSearch, SharedPrefixesAreTheSameBitsInBothPlans) {
   for (const Household& h : hs) {
     const int n = 1500;
     const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-    const ringpath::Economy e(n, h.R, G);
+    ringpath::Economy e(n, h.R, G);
     ringpath::SegmentTotals totals(n);
     Vec A(n + 1), C(n), B(n + 1), D(n);
     for (int trial = 0; trial < 40; ++trial) {
@@ -406,7 +408,7 @@ TEST(RingpathSearch, PassesWithoutRoomToKeepSegmentsAgreeWithTheReferenceImpleme
   Vec X = uniform(n, 3, rng);
   X[40] = inf;
   const double G = std::pow(h.beta * h.R, 1 / h.sigma);
-  const ringpath::Economy e(n, h.R, G);
+  ringpath::Economy e(n, h.R, G);
   const std::size_t rooms[][2] = {{0, 0}, {5, 0}, {40, 3}, {100000, 0}};
   for (const auto& room : rooms) {
     ringpath::PassScratch scratch(n);
@@ -515,6 +517,93 @@ TEST(RingpathInterrupt, EveryPollEndsTheCallCleanly) {
     // The next call is not interrupted.
     EXPECT_FALSE(call(g, Y, n, p, h).failed);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One income followed by a long run of zeros: consumption decays by G a
+// period, through the subnormal numbers to 0, where rounding is absolute
+// (2^-1075), not relative. Every bound on a plan's rounding must allow for
+// that. The first case is one where a bound allowing only relative rounding
+// ruled out a horizon the plan accepts (23 rows of A and 7 of C differed,
+// all below 1.5e-323); the rest draw rings of 2100 to 3000 periods with G
+// from 0.68 to 0.78, where about one in five did.
+TEST(RingpathSearch, ConsumptionDecayingIntoSubnormalsAgreesWithTheReferenceImplementation) {
+  struct Ring {
+    int n;
+    double y, R, beta, sigma;
+  };
+  std::vector<Ring> rings = {{2700, 131.37879006132701, 1.05, 0.8515077846186867, 0.40068499967281884}};
+  std::mt19937_64 rng(1230);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (int t = 0; t < 40; ++t) {
+    const double G = 0.68 + 0.1 * u(rng), sigma = 0.3 + 0.5 * u(rng);
+    rings.push_back({2100 + static_cast<int>(rng() % 900), 1 + 200 * u(rng), 1.05, std::pow(G, sigma) / 1.05, sigma});
+  }
+  for (const Ring& r : rings) {
+    Vec Y(static_cast<std::size_t>(r.n), 0.0);
+    Y[0] = r.y;
+    SCOPED_TRACE(::testing::Message() << "n = " << r.n << ", y = " << r.y << ", beta = " << r.beta
+                                      << ", sigma = " << r.sigma);
+    const auto expected = reference::ringpath(Y, r.n, 1, r.R, r.beta, r.sigma);
+    const standin::Outcome out =
+        call(mexFunction_ringpath, Y, static_cast<std::size_t>(r.n), 1, {r.R, r.beta, r.sigma});
+    ASSERT_FALSE(out.failed) << out.message;
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(0)), expected.A));
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(1)), expected.C));
+    ASSERT_TRUE(bitsEqual(standin::values(out.result(2)), expected.k));
+  }
+}
+
+// The first-block cut: a candidate that starts consuming at least what a
+// failed one did fails by that one's failure period, if that lies within
+// the first block (before the recomputation at period 50). Held against
+// the straightforward plans of every horizon from many segment starts: the
+// failures are fed to the cut in the search's order (longest first), and
+// every candidate the cut then rules out must fail when run. Profiles with
+// a recomputation close to a failure (periods 49 to 52) are drawn on
+// purpose: there a plan that consumed more may recover at period 50.
+TEST(RingpathSearch, FirstBlockRulesOutOnlyCandidatesThatFail) {
+  std::mt19937_64 rng(1231);
+  const Household hs[] = {{1.02, 0.95, 2}, {1.05, 0.9, 5}, {1.001, 0.998, 1}, {0.98, 0.97, 3}, {1.03, 0.99, 0.5}};
+  int ruledOut = 0, nearEdge = 0;
+  for (const Household& h : hs) {
+    for (int trial = 0; trial < 12; ++trial) {
+      const int n = 120 + static_cast<int>(rng() % 200);
+      Vec X = testprofiles::profile(n, testprofiles::shape(trial), rng);
+      for (double& x : X)
+        if (!std::isfinite(x)) x = 1.0;  // the cut assumes finite income
+      const double G = std::pow(h.beta * h.R, 1 / h.sigma);
+      Vec W(static_cast<std::size_t>(n)), A(n + 2), C(n + 1);
+      W[0] = 1;
+      for (int i = 1; i < n; ++i) W[i] = W[i - 1] / h.R;
+      ringpath::Economy e(n, h.R, G);
+      for (int start = 0; start < 6; ++start) {
+        const int b = static_cast<int>(rng() % n);
+        const double a0 = start % 2 == 0 ? 0.0 : 3 * std::ldexp(1.0, -static_cast<int>(rng() % 8));
+        ringpath::FirstBlock block(e, true);
+        for (int L = n; L >= 1; --L) {
+          A[0] = a0;
+          const double c0 = e.F[L] * (h.R * a0 + reference::ringSum(n, L, X, W, b));
+          const bool fails = reference::simulateSegment(n, L, X, b, W, h.R, G, A, C) != 0;
+          int f = 0;
+          if (fails)
+            while (!(A[static_cast<std::size_t>(f + 1)] < 0)) ++f;
+          if (block.fails(c0, L)) {
+            ++ruledOut;
+            ASSERT_TRUE(fails) << "R " << h.R << ", n " << n << ", b " << b << ", L " << L;
+          } else if (fails) {
+            block.failed(c0, f + 1);
+            nearEdge += f + 1 >= 49 && f + 1 <= 52;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(ruledOut, 1000);
+  EXPECT_GT(nearEdge, 20);
 }
 
 }  // namespace

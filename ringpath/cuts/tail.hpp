@@ -9,14 +9,15 @@
 // pass. Where those assets are far above 0 (after a large income they are
 // of its size), a bound over blocks of 50 periods shows it at a few
 // operations per block; the periods the pass keeps are run as always.
-#ifndef RINGTOOLS_RINGPATH_TAIL_HPP
-#define RINGTOOLS_RINGPATH_TAIL_HPP
+#ifndef RINGTOOLS_RINGPATH_CUTS_TAIL_HPP
+#define RINGTOOLS_RINGPATH_CUTS_TAIL_HPP
 
 #include "common/fp.hpp"
 // fp.hpp first: it fixes how the arithmetic below is compiled.
 #include <algorithm>
 #include <cmath>
 
+#include "ringpath/cuts/range_bound.hpp"
 #include "ringpath/plan.hpp"
 
 namespace ringpath {
@@ -45,10 +46,11 @@ constexpr int kTailFrom = 2 * kRecomputeEvery;
 // is its lowest. The plan as computed differs from that exact continuation
 // of its own A_r by the rounding of its steps: within a block consumption
 // only grows by G, so an error made at step k grows by R per step, and step
-// k's own errors are at most (k + 7) u M, u = 2^-53, M a bound of the step's
-// magnitudes (R |A|, the income, consumption; ringpath/horizon.hpp argues
-// the same for horizonsFail); over k steps at most R^k k (k + 7) u M /
-// min(R, R^k). The consumption response to the assets is in the factor of
+// k's own errors are at most (k + 7) u M + kTiny, u = 2^-53, M a bound of
+// the step's magnitudes (R |A|, the income, consumption; ringpath/cuts/range_bound.hpp
+// argues the same for horizonsFail), kTiny the absolute rounding of
+// subnormal results (ringpath/plan.hpp); over k steps at most
+// R^k k ((k + 7) u M + kTiny) / min(R, R^k). The consumption response to the assets is in the factor of
 // A_r, so the bounds carried from block to block grow as the plan's own
 // assets do (by about G^50 a block), not as an interval would: the next
 // block starts from lo' = R^len (lo - (c / R) g(len) - d) and, for M, from
@@ -56,8 +58,9 @@ constexpr int kTailFrom = 2 * kRecomputeEvery;
 // The bounds' own arithmetic is a few dozen operations on non-negative
 // terms (and one difference, 1 - F g(len), bounded by itself), covered by
 // a relative allowance of 1e-12: far above their rounding, far below the
-// margins that matter.
-inline bool tailHolds(const Economy& e, const double* X, SegmentTotals& totals, int L, int b, int r0, double a) {
+// margins that matter; near 0 its absolute rounding, a few dozen times
+// 2^-1075, is within the kTiny of each block's d.
+inline bool tailHolds(Economy& e, const double* X, SegmentTotals& totals, int L, int b, int r0, double a) {
   constexpr double u = 0x1p-53;
   constexpr double slack = 1e-12;
   if (!(a >= 0 && a < HUGE_VAL) || r0 <= 0 || r0 >= L || r0 % kRecomputeEvery != 0 || !e.boundable()) return false;
@@ -109,12 +112,12 @@ inline bool tailHolds(const Economy& e, const double* X, SegmentTotals& totals, 
     const double c = F * (R * lo + h);
     if (K > 0) {
       const double spend = c / R * gK;
-      const double d = K * (K + 7.0) * u * M / std::min(R, RK) * (1 + slack);
+      const double d = (K * (K + 7.0) * u * M + K * kTiny) / std::min(R, RK) * (1 + slack);
       if (!(lo - spend - d - slack * (lo + spend + d) >= 0)) return false;
     }
     if (last) return true;
     const double spend = c / R * gLen;
-    const double d = len * (len + 7.0) * u * M / std::min(R, Rlen) * (1 + slack);
+    const double d = (len * (len + 7.0) * u * M + len * kTiny) / std::min(R, Rlen) * (1 + slack);
     const double next = Rlen * (lo - spend - d) - slack * Rlen * (lo + spend + d);
     // 1 - F g(len) from above: F g(len) is within 128 u of its exact value
     // (g is 50 library powers added, each within an ulp).
@@ -139,7 +142,7 @@ inline int keptPart(int L, int kept, bool plain) {
 // and run where not. A and C hold at least A[0..kept] and C[0..kept-1].
 // Periods 0..from-1 (from a recomputation, or L) may have been run and
 // passed already.
-inline bool acceptsKeeping(const Economy& e, const double* X, int L, int b, SegmentTotals& totals, double* A, double* C,
+inline bool acceptsKeeping(Economy& e, const double* X, int L, int b, SegmentTotals& totals, double* A, double* C,
                            int* failedAt, int kept, bool plain, int from = 0) {
   const int r0 = keptPart(L, kept, plain);
   if (from < r0 && !simulateSegmentPart(e, X, L, b, from, r0, totals, A, C, failedAt)) return false;
