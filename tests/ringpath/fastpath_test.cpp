@@ -201,7 +201,9 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCa
       auto fewer = standin::call(mexFunction_ringpath_threads, nlhs, {y.get(), r.get(), b.get(), s.get()});
       ASSERT_FALSE(fewer.failed) << fewer.message;
       ASSERT_TRUE(bitsEqual(standin::values(fewer.result(0)), expected.A)) << "n " << sh.n << ", nlhs " << nlhs;
-      if (nlhs == 2) ASSERT_TRUE(bitsEqual(standin::values(fewer.result(1)), expected.C)) << "n " << sh.n;
+      if (nlhs == 2) {
+        ASSERT_TRUE(bitsEqual(standin::values(fewer.result(1)), expected.C)) << "n " << sh.n;
+      }
       EXPECT_EQ(fewer.warnings.size(), out.warnings.size()) << "n " << sh.n << ", nlhs " << nlhs;
     }
   }
