@@ -4,8 +4,10 @@ help comment, two writers.
 
     helpdocs.py matlab <toolbox folder> <out folder>
         MATLAB's Help browser files: <out>/info.xml, <out>/html/helptoc.xml,
-        <out>/html/index.html (from Contents.m) and <out>/html/<name>.html for
-        every function Contents.m lists.
+        <out>/html/index.html (from Contents.m), <out>/html/getting_started.html
+        and <out>/html/<name>.html for every function Contents.m lists whose
+        help file <out> holds too (the functions shipped there: never
+        build_toolbox, which stays with the sources).
     helpdocs.py site <toolbox folder> <out folder>
         The MATLAB/Octave reference pages of the documentation site, as MyST
         Markdown: <out>/index.md and <out>/<name>.md.
@@ -190,14 +192,55 @@ def write(path, text):
         f.write(text)
 
 
+def first_line(path):
+    """The H1 line of an m-file, less its name: "Splitting a large sample ..."."""
+    block = comment_block(path)
+    words = block[0].split(None, 1) if block else []
+    return words[1].strip() if len(words) > 1 else ""
+
+
+def getting_started(name, summary, helps, out):
+    """The getting-started page: checking the installation, a first call of
+    each function (its help's Example), the examples the folder holds."""
+    body = [f"<h1>Getting started with {name}</h1>", f'<p class="summary">{html.escape(summary)}</p>']
+    if os.path.exists(os.path.join(out, "ringtools_selftest.m")):
+        body += ["<h2>Check the installation</h2>",
+                 "<p>Runs the checks this release was tested with on the MEX files "
+                 "found on the path and prints a verdict:</p>",
+                 "<pre>ringtools_selftest</pre>"]
+    body.append("<h2>A first call of each function</h2>")
+    for n, h in helps.items():
+        example = [s for s in h.sections if s.heading.startswith("Example")]
+        body.append(f'<h3><a href="{n}.html">{n}</a>: {html.escape(h.summary)}</h3>')
+        if example:
+            body.append("<pre>" + html.escape("\n".join(dedent(example[0].lines))) + "</pre>")
+    folder = os.path.join(out, "examples")
+    if os.path.isdir(folder):
+        body += ["<h2>Examples</h2>",
+                 "<p>In the examples folder; run one with <code>addpath(fullfile(fileparts(which('ringpath')), "
+                 "'examples'))</code> and its name. Each writes its figure to a PNG file in the current "
+                 "folder and leaves the session as it found it.</p>", "<table>"]
+        for f in sorted(os.listdir(folder)):
+            if f.endswith(".m") and first_line(os.path.join(folder, f)):
+                body.append(f"<tr><td><code>{html.escape(f[:-2])}</code></td>"
+                            f"<td>{html.escape(first_line(os.path.join(folder, f)))}</td></tr>")
+        body.append("</table>")
+    write(os.path.join(out, "html", "getting_started.html"),
+          PAGE.format(title=html.escape(f"Getting started with {name}"), body="\n".join(body)))
+
+
 def matlab(toolbox, out):
     title, groups, names = functions(toolbox)
+    same = os.path.abspath(toolbox) == os.path.abspath(out)
+    names = [n for n in names if same or os.path.exists(os.path.join(out, n + ".m"))]
     name = title.split()[0].lower()
     summary = title[len(title.split()[0]):].strip()
     helps = {n: parse_help(os.path.join(toolbox, n + ".m")) for n in names}
     for n, h in helps.items():
         write(os.path.join(out, "html", n + ".html"), html_page(h, helps))
-    index = [f"<h1>{name}</h1>", f'<p class="summary">{html.escape(summary)}</p>']
+    getting_started(name, summary, helps, out)
+    index = [f"<h1>{name}</h1>", f'<p class="summary">{html.escape(summary)}</p>',
+             '<p><a href="getting_started.html">Getting started</a></p>']
     for heading, entries in groups:
         index.append(f"<h2>{html.escape(heading)}</h2>")
         index.append("<table>")
@@ -207,7 +250,8 @@ def matlab(toolbox, out):
         index.append("</table>")
     write(os.path.join(out, "html", "index.html"), PAGE.format(title=html.escape(title), body="\n".join(index)))
     toc = ['<?xml version="1.0" encoding="utf-8"?>', '<toc version="2.0">',
-           f'<tocitem target="index.html">{name}']
+           f'<tocitem target="index.html">{name}',
+           '  <tocitem target="getting_started.html">Getting started</tocitem>']
     for heading, entries in groups:
         toc.append(f'  <tocitem target="index.html">{html.escape(heading)}')
         for n, _ in entries:

@@ -154,6 +154,8 @@ awk '/command:/ { c = 1; block = ""; next } c && /^ *- / { c = 0 } c { block = b
 grep -q 'tools/check_symbols.sh $(\[ "${{ inputs.ship }}" = true \] || echo --report)' "$action" \
   || fail "the Linux MEX files are not held to the symbol check (failing for the shipped ones)"
 grep -q 'ship: "true"' "$workflow" || fail "the ship job does not tell its action that its files ship"
+grep -q 'bash tools/assemble_addon.sh dist/ringtools' "$workflow" \
+  || fail "the toolbox job does not add the examples, the self-test and the Help pages (tools/assemble_addon.sh)"
 if [ "$failed" != 0 ]; then exit 1; fi
 
 validator="$(command -v action-validator || true)"
