@@ -8,6 +8,10 @@ help comment, two writers.
         and <out>/html/<name>.html for every function Contents.m lists whose
         help file <out> holds too (the functions shipped there: never
         build_toolbox, which stays with the sources).
+    helpdocs.py texinfo <toolbox folder> <out folder>
+        <out>/doc.texi, which makeinfo turns into the Octave package's
+        doc.info: a node and an index entry for every function the folder
+        holds, with its help text, so that `doc ringpath` in Octave opens it.
     helpdocs.py site <toolbox folder> <out folder>
         The MATLAB/Octave reference pages of the documentation site, as MyST
         Markdown: <out>/index.md and <out>/<name>.md.
@@ -274,6 +278,35 @@ def matlab(toolbox, out):
     return sorted(helps)
 
 
+# ---------------------------------------------------------------- Octave's doc (Texinfo)
+
+def texi_escape(text):
+    return text.replace("@", "@@").replace("{", "@{").replace("}", "@}")
+
+
+def texinfo(toolbox, out):
+    """doc.texi: Top, a node per function (its help text as help prints it), the index."""
+    title, groups, names = functions(toolbox)
+    names = [n for n in names if n != "build_toolbox"]
+    name = title.split()[0].lower()
+    summary = title[len(title.split()[0]):].strip()
+    helps = {n: parse_help(os.path.join(toolbox, n + ".m")) for n in names}
+    lines = ["\\input texinfo", f"@setfilename doc.info", f"@settitle {name}", "",
+             "@node Top", f"@top {name}", "", texi_escape(summary), "",
+             "@code{doc @var{name}} opens a function's page; @code{help @var{name}} prints the same text.", "",
+             "@menu"]
+    lines += [f"* {n}::  {texi_escape(h.summary)}" for n, h in helps.items()]
+    lines += ["* Index::", "@end menu", ""]
+    for n, h in helps.items():
+        text = comment_block(os.path.join(toolbox, n + ".m"))
+        lines += [f"@node {n}", f"@chapter {n}", f"@findex {n}", "", texi_escape(h.summary), "", "@example"]
+        lines += [texi_escape(l) for l in dedent(text[1:])]
+        lines += ["@end example", ""]
+    lines += ["@node Index", "@unnumbered Index", "", "@printindex fn", "", "@bye", ""]
+    write(os.path.join(out, "doc.texi"), "\n".join(lines))
+    return sorted(helps)
+
+
 # ---------------------------------------------------------------- the site (MyST Markdown)
 
 def md_escape(text):
@@ -328,9 +361,9 @@ def site(toolbox, out):
 
 
 def main(argv):
-    if len(argv) != 4 or argv[1] not in ("matlab", "site"):
+    if len(argv) != 4 or argv[1] not in ("matlab", "site", "texinfo"):
         sys.exit(__doc__)
-    written = {"matlab": matlab, "site": site}[argv[1]](argv[2], argv[3])
+    written = {"matlab": matlab, "site": site, "texinfo": texinfo}[argv[1]](argv[2], argv[3])
     print(f"{argv[1]}: {len(written)} function pages in {argv[3]}")
 
 
