@@ -108,5 +108,6 @@ end
 %! printf ("largest gap to log inside the grid: %.3f\n", ...
 %!         max (abs (fx(x >= 0.5 & x <= 8) - log (x(x >= 0.5 & x <= 8)))));
 %! plot (x, log (x), "k", x, fx, "b", grid, f, "bo");
+%! ylim ([-2 4.5]);   % room above the curves for the legend
 %! xlabel ("x");  legend ("log(x)", "interpolated (extrapolated outside [0.5, 8])", ...
-%!                        "grid points", "location", "southeast");
+%!                        "grid points", "location", "northwest");

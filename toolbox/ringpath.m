@@ -195,12 +195,12 @@ end
 %!         min (C), max (C), min (y), max (y));
 %! week = mod (k - 1 + (0:weeks - 1)', weeks) + 1;   % calendar week of row i
 %! c(week) = C;  a(week) = A(1:weeks);
-%! subplot (2, 1, 1);
+%! subplot ("position", [0.15 0.60 0.8 0.35]);   % room below for the x label
 %! stairs ([1:weeks weeks + 1], [y; y(end)], "color", [0.5 0.5 0.5]);  hold on;
 %! stairs ([1:weeks weeks + 1], [c c(end)], "b", "linewidth", 2);
 %! plot ([k k], [0 4], "k--", "linewidth", 1.5);  hold off;  xlim ([1 weeks + 1]);
 %! legend ("income", "consumption", "start week k", "location", "northwest");
 %! ylabel ("per week");
-%! subplot (2, 1, 2);
+%! subplot ("position", [0.15 0.15 0.8 0.35]);
 %! plot (1:weeks, a, "b", "linewidth", 2);  xlim ([1 weeks + 1]);
 %! xlabel ("week of the year");  ylabel ("assets, start of week");

@@ -125,11 +125,11 @@ end
 %! c = (1 - 1 / R) * v;
 %! printf ("zero assets in week %d; value %.1f; consumption %.4f a week\n", k, v, c);
 %! printf ("the budget closes: %g\n", max (abs (R * A + y - A([2:end 1]) - c)));
-%! subplot (2, 1, 1);
+%! subplot ("position", [0.15 0.60 0.8 0.35]);   % room below for the x label
 %! stairs ([1:weeks weeks + 1], [y; y(end)], "color", [0.5 0.5 0.5]);  hold on;
 %! plot ([1 weeks + 1], [c c], "r", "linewidth", 2);  hold off;
 %! xlim ([1 weeks + 1]);  ylabel ("per week");
 %! legend ("income", "consumption", "location", "northwest");
-%! subplot (2, 1, 2);
+%! subplot ("position", [0.15 0.15 0.8 0.35]);
 %! plot (1:weeks, A, "r", "linewidth", 2);  xlim ([1 weeks + 1]);
 %! xlabel ("week of the year");  ylabel ("assets, start of week");
