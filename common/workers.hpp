@@ -46,6 +46,15 @@
 
 namespace common {
 
+// The threaded build's definitions and the plain build's have names of their
+// own: a program that links both (the tests link each gateway both ways)
+// then runs each gateway with its own, never one build's with the other's.
+#if RINGTOOLS_THREADS
+inline namespace threaded {
+#else
+inline namespace sequential {
+#endif
+
 // The threads of a call whose caller names no number (RINGTOOLS_NUM_THREADS
 // unset in a MEX file): one per CPU the process may use in the threaded build,
 // the calling thread alone otherwise.
@@ -96,8 +105,9 @@ unsigned tightestQuota(const std::string& mount, std::string path, QuotaIn quota
   for (;;) {
     const unsigned cpus = quotaIn(mount + path);
     if (cpus != 0 && (tightest == 0 || cpus < tightest)) tightest = cpus;
-    if (path.empty() || path == "/") return tightest;
-    path.erase(path.find_last_of('/'));
+    const std::size_t parent = path.find_last_of('/');
+    if (path.empty() || path == "/" || parent == std::string::npos) return tightest;
+    path.erase(parent);
   }
 }
 
@@ -262,6 +272,7 @@ Status forEachChunk(std::size_t count, std::size_t grain, unsigned workers, Stop
   return stop.wasRequested() ? Status::Interrupted : Status::Done;
 }
 
+}  // namespace threaded or sequential
 }  // namespace common
 
 #endif

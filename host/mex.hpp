@@ -83,6 +83,11 @@ inline const contract::Vocabulary& words() {
 // parfor worker, sets it for the calls that follow), no more than the CPUs
 // the process may use; unset or empty, one per such CPU. Anything else is
 // refused. The default build has no threads and never reads it.
+#if RINGTOOLS_THREADS
+inline namespace threaded {  // as common/workers.hpp: one name per build
+#else
+inline namespace sequential {
+#endif
 inline contract::Refusal threadsOfCall(unsigned* threads) {
   *threads = common::kHostThreads;
 #if RINGTOOLS_THREADS
@@ -106,6 +111,7 @@ inline contract::Refusal threadsOfCall(unsigned* threads) {
 #endif
   return {};
 }
+}  // namespace threaded or sequential
 
 // The refusal, if any, of a driver's run that ended with `status`.
 inline contract::Refusal refusalOf(common::Status status) {

@@ -17,7 +17,6 @@
 
 #include "bits.hpp"
 #include "common/workers.hpp"
-#include "gateways.hpp"
 #include "standin.hpp"
 
 extern "C" {
@@ -95,7 +94,7 @@ struct Counted {
   int extraThreads = 0;
 };
 
-Counted countedCall(int cpus) {
+Counted countedCallOnce(int cpus) {
   const std::size_t n = 52, p = 20000;
   Vec Y(n * p);
   std::mt19937_64 rng(5);
@@ -118,6 +117,18 @@ Counted countedCall(int cpus) {
   sampler.join();
   c.extraThreads = most - before;
   return c;
+}
+
+// The most threads seen over up to three calls, stopping at `expected`: on a
+// loaded machine the counting thread may not run while a call's threads
+// live; it never sees more than there are.
+Counted countedCall(int cpus, int expected) {
+  Counted best = countedCallOnce(cpus);
+  for (int attempt = 1; attempt < 3 && best.extraThreads < expected; ++attempt) {
+    Counted again = countedCallOnce(cpus);
+    if (again.extraThreads > best.extraThreads) best = std::move(again);
+  }
+  return best;
 }
 
 TEST(ThreadCount, CgroupQuotaAsCpus) {
@@ -161,7 +172,7 @@ TEST(ThreadCount, WithinTheAffinityMask) {
 TEST(ThreadCount, ThreadsStartedByACall) {
   const standin::Outcome single = [] {
     NumThreads unset(nullptr);
-    Counted c = countedCall(1);
+    Counted c = countedCall(1, 0);
     EXPECT_EQ(c.extraThreads, 0) << "one CPU allowed";
     return std::move(c.out);
   }();
@@ -173,7 +184,7 @@ TEST(ThreadCount, ThreadsStartedByACall) {
   } cases[] = {{nullptr, 2, 1}, {nullptr, 3, 2}, {"1", 3, 0}, {"2", 3, 1}, {"8", 2, 1}};
   for (const Case& c : cases) {
     NumThreads setting(c.numThreads);
-    Counted run = countedCall(c.cpus);
+    Counted run = countedCall(c.cpus, c.extra);
     ASSERT_FALSE(run.out.failed) << run.out.message;
     EXPECT_EQ(run.extraThreads, c.extra) << (c.numThreads ? c.numThreads : "unset") << ", " << c.cpus << " CPUs";
     for (int slot = 0; slot < 3; ++slot)
@@ -182,16 +193,16 @@ TEST(ThreadCount, ThreadsStartedByACall) {
 }
 
 // Anything but a positive integer ends every threaded gateway's call with
-// plugin:value; unset or empty is one thread per CPU. The default build never reads it.
+// plugin:value; unset or empty is one thread per CPU.
 TEST(ThreadCount, NumThreadsRefusedUnlessAPositiveInteger) {
   struct Gateway {
     const char* name;
-    standin::MexGateway threaded, plain;
+    standin::MexGateway threaded;
     int inputs;
-  } gateways[] = {{"ringpath", mexFunction_ringpath_threads, mexFunction_ringpath, 4},
-                  {"ringsmooth", mexFunction_ringsmooth_threads, mexFunction_ringsmooth, 2},
-                  {"focbisect", mexFunction_focbisect_threads, mexFunction_focbisect, 9},
-                  {"gridbracket", mexFunction_gridbracket_threads, mexFunction_gridbracket, 2}};
+  } gateways[] = {{"ringpath", mexFunction_ringpath_threads, 4},
+                  {"ringsmooth", mexFunction_ringsmooth_threads, 2},
+                  {"focbisect", mexFunction_focbisect_threads, 9},
+                  {"gridbracket", mexFunction_gridbracket_threads, 2}};
   auto one = standin::scalar(1);
   for (const char* bad : {"abc", "0", "-2", "2x", "1.5", " ", "+3", "0x10"}) {
     NumThreads setting(bad);
@@ -204,8 +215,6 @@ TEST(ThreadCount, NumThreadsRefusedUnlessAPositiveInteger) {
                                          "use (unset: one per CPU this process may use); got \"") +
                                  bad + "\".");
       EXPECT_EQ(out.arraysAliveAtError, 0);
-      EXPECT_EQ(standin::call(g.plain, 1, inputs).message.find("RINGTOOLS_NUM_THREADS"), std::string::npos)
-          << g.name << ", plain build";
     }
   }
   auto Y = standin::doubles(3, 2, {1, 2, 3, 0, 0, 5});

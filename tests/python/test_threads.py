@@ -53,7 +53,13 @@ def _extra_threads(cpus, threads, Y):
 def test_threads_within_the_cpus_allowed(cpus, threads, extra):
     Y = 0.5 + np.mod(np.outer(np.arange(1, 53), np.arange(1, 20001)), 7) / 7
     expected = ringtools.ringsmooth(Y, 1.03, threads=1)
+    # On a loaded machine the counting thread may miss a call's threads (it
+    # never sees more than there are): the most of up to three calls.
     result, added = _extra_threads(cpus, threads, Y)
+    for _ in range(2):
+        if added >= extra:
+            break
+        result, added = max([(result, added), _extra_threads(cpus, threads, Y)], key=lambda r: r[1])
     assert added == extra, f"{added} threads on {cpus} CPUs with threads={threads}"
     for got, want in zip(result, expected):
         assert got.dtype == want.dtype and got.shape == want.shape and got.tobytes() == want.tobytes()
