@@ -27,7 +27,9 @@ function saved = example_session(saved)
     end
     return;
   end
-  opened = setdiff(findall(0, 'type', 'figure'), saved.figures);
+  open_now = findall(0, 'type', 'figure');
+  % Compared one by one: MATLAB's figures are objects, which setdiff cannot sort.
+  opened = open_now(~arrayfun(@(h) any(h == saved.figures), open_now));
   if ~isempty(opened)
     close(opened);
   end

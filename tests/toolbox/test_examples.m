@@ -102,6 +102,8 @@ function s = session_state()
   s.figures = findall(0, 'type', 'figure');
   s.generator = rng();
   s.rand = rand('seed'); %#ok<RAND>
+  listed = pkg('list');
+  s.packages = sort(cellfun(@(d) d.name, listed(cellfun(@(d) d.loaded, listed)), 'UniformOutput', false));
 end
 
 function states = warning_states(ids)
