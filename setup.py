@@ -2,8 +2,9 @@
 
 The extension includes the plug-ins' headers from this folder (common/,
 ringpath/, ...), runs independent columns and agents on threads, and compiles
-without contraction of a*b+c, as every build of the MEX files does: the
-results are the same to the last bit as MATLAB's and Octave's.
+without contraction of a*b+c (plugins.mk's FP_FLAGS, or FP_FLAGS_MSVC for
+MSVC), as every build of the MEX files does: the results are the same to the
+last bit as MATLAB's and Octave's.
 """
 from glob import glob
 from pathlib import Path
@@ -25,7 +26,17 @@ def _plugins_mk():
 
 MK = _plugins_mk()
 PLUGINS = MK["PLUGINS"]
-FP_FLAGS = MK["FP_FLAGS"]
+
+
+class ExactBuildExt(build_ext):
+    """pybind11's build_ext, with the exactness flags of the compiler at hand (MSVC spells them its own way)."""
+
+    def build_extensions(self):
+        msvc = self.compiler.compiler_type == "msvc"
+        for extension in self.extensions:
+            extension.extra_compile_args = list(MK["FP_FLAGS_MSVC" if msvc else "FP_FLAGS"])
+        super().build_extensions()
+
 
 core = Pybind11Extension(
     "ringtools._core",
@@ -33,13 +44,12 @@ core = Pybind11Extension(
     include_dirs=["."],
     depends=sorted(glob("common/*.hpp") + glob("python/src/*.hpp") + [h for p in PLUGINS for h in glob(p + "/*.hpp")]),
     define_macros=[("RINGTOOLS_THREADS", "1")],
-    extra_compile_args=FP_FLAGS,
     cxx_std=17,
 )
 
 setup(
     ext_modules=[core],
-    cmdclass={"build_ext": build_ext},
+    cmdclass={"build_ext": ExactBuildExt},
     # Beside, not inside, what CMake builds in build/.
     options={"build": {"build_base": "build/setuptools"}},
     # Metadata: the rest is in pyproject.toml. pip show (23.0, Debian 12) prints

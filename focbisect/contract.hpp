@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,25 @@ struct Call {
   Agents agents;
   Copies<unsigned char, 16> held;  // 1 for each agent held at the borrowing limit
   Copies<int, 16> state;           // 0-based income state of each agent not held (0 when held)
+  bool grossRate = false;          // r >= 1: see grossRateWarning
   Call() = default;
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 };
+
+// The notice of a call with r >= 1. r is the net rate (the Euler equation
+// has beta*(1+r)); toolkits that take the gross factor R = 1+r lead users to
+// pass 1.03 where 0.03 is meant, which runs and gives wrong consumption. The
+// results are those of the r given; the notice asks. `name` is how the host
+// names r ("r", "par(4)").
+inline std::string grossRateWarning(const char* name, double r, const contract::Vocabulary& words) {
+  // 1 + r and the net rate of a gross factor r, as a user would write them (1 + 1.03 is 2.0300000000000002).
+  char factor[32], meant[32];
+  std::snprintf(factor, sizeof factor, "%.6g", 1.0 + r);
+  std::snprintf(meant, sizeof meant, "%.6g", r - 1.0);
+  return std::string(name) + " = " + words.number(r) + " is read as the net interest rate r, so the gross factor " +
+         "1 + r is " + factor + ". Was the gross factor given? Then pass " + name + " = " + meant + " instead.";
+}
 
 namespace detail {
 
@@ -239,6 +255,7 @@ inline contract::Refusal check(const Request& in, const contract::Vocabulary& wo
   call.economy =
       Economy{in.Cnext.doubles(), in.grid.doubles(), in.P.doubles(), ns, m, in.beta * (in.r + 1.0), in.sigma};
   call.agents = Agents{in.lo.doubles(), in.hi.doubles(), held, states, in.cash.doubles(), n};
+  call.grossRate = in.r >= 1.0;  // not for a NaN
   return {};
 }
 

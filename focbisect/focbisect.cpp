@@ -8,6 +8,7 @@
 // par is [ns m beta r sigma]: the economy's sizes and parameters in one
 // vector, as MATLAB callers pass them; further elements are ignored.
 #include <cstddef>
+#include <string>
 
 #include "focbisect/contract.hpp"
 #include "focbisect/driver.hpp"
@@ -62,6 +63,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     Call call;
     if (auto refused = check(request, host::words(), call)) return refused;
+    if (call.grossRate) mex.warn("grossRate", grossRateWarning("par(4)", request.r, host::words()).c_str());
 
     Results out;
     out.c = mex.result(OUT_C, 1, call.agents.n);          // consumption

@@ -347,7 +347,7 @@ class Mex {
   }
 
  private:
-  static constexpr int kMaxWarnings = 8;
+  static constexpr int kMaxWarnings = 16;  // ringpath: row and patience, ten columns, one summary
   struct Warning {
     char reason[32];
     char text[512];

@@ -2,8 +2,8 @@
 // Y) the borrowing-limited pass once around the ring that starts with zero
 // assets and ends with (almost) none, and the start period of that pass.
 // The call's contract is in ringpath/contract.hpp, the work in driver.hpp.
-#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 #include "host/mex.hpp"
@@ -40,20 +40,27 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     common::Stop stop(host::interruptPending);
     if (auto refused = host::refusalOf(solver.run(call.Y, out, stop, threads))) return refused;
 
-    // "k = T!!!" for each of the first columns without an accepted start, in
-    // column order, and one line for the rest.
-    std::size_t unaccepted = 0;
-    if (!countNoStart(noStart.data(), p, &unaccepted, stop)) return contract::interrupted();
-    mex.warn("noStart", "k = T!!!", std::min(unaccepted, kNoStartNotices));
-    if (unaccepted > kNoStartNotices) {
-      const std::size_t further = unaccepted - kNoStartNotices;
-      char text[256];
-      std::snprintf(text, sizeof text,
-                    "k = T!!! for %zu further %s as well (a notice is given for the first %zu only); "
-                    "help ringpath shows how to find them all.",
-                    further, further == 1 ? "column" : "columns", kNoStartNotices);
-      mex.warn("noStart", text);
-    }
+    // "k = T!!! (column j of p)" for each of the first columns without an
+    // accepted start, in column order, and one line for the rest.
+    NoStartNotices notices;
+    if (!collectNoStart(noStart.data(), p, &notices, stop)) return contract::interrupted();
+    giveNoStart(
+        notices,
+        [&](std::size_t column) {
+          char text[96];
+          std::snprintf(text, sizeof text, "k = T!!! (column %zu of %zu)", column + 1, p);
+          mex.warn("noStart", text);
+          return true;
+        },
+        [&](std::size_t further, std::size_t) {
+          char text[256];
+          std::snprintf(text, sizeof text,
+                        "k = T!!! for %zu further %s as well (a notice is given for the first %zu only); "
+                        "help ringpath shows how to find them all.",
+                        further, further == 1 ? "column" : "columns", kNoStartNotices);
+          mex.warn("noStart", text);
+          return true;
+        });
     return {};
   });
 }

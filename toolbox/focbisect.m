@@ -31,7 +31,13 @@
 %            from its least value, 1 and 2, to at most 2147483646); further
 %            elements are ignored. r is the NET interest rate: the factor is
 %            beta*(1+r). (ringpath and ringsmooth take the gross factor
-%            R = 1 + r.)
+%            R = 1 + r.) An r of 1 or more gives the warning
+%            focbisect:grossRate, which asks whether the gross factor was
+%            given, as in
+%                par(4) = 1.03 is read as the net interest rate r, so the
+%                gross factor 1 + r is 2.03. Was the gross factor given?
+%                Then pass par(4) = 0.03 instead.
+%            and the results are those of the r given.
 %   lo, hi, held, state and cash are vectors of exactly N elements each,
 %   rows or columns alike; grid has exactly m = par(2) elements, Cnext has
 %   ns*m and P is ns-by-ns, with ns = par(1).

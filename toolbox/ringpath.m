@@ -46,8 +46,9 @@
 %       periods before the peak of the one-turn present value (searched with
 %       R floored at 1.0001) and then moves forward one period at a time.
 %     - If no start of a column is accepted, ringpath gives the warning
-%       ringpath:noStart, shown as
-%           Warning: k = T!!!
+%       ringpath:noStart, which names the column among all the columns of
+%       Y, shown (for column 3 of 15) as
+%           Warning: k = T!!! (column 3 of 15)
 %       and the column holds the pass of the start tried last (k is the
 %       period before the first start). Other columns are not affected. NaN
 %       income or a NaN R end this way. The warning is given once for each

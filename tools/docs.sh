@@ -18,6 +18,10 @@ rm -rf "$src" "$out/html" "$out/doctrees"
 mkdir -p "$src"
 cp -r "$root/docs/site/." "$src/"
 cp "$root/README.md" "$src/"
+# The changes and the citation pages include these.
+cp "$root/package/NEWS" "$src/NEWS.txt"
+cp "$root/package/CITATION" "$src/CITATION.txt"
+cp "$root/CITATION.cff" "$src/CITATION.cff"
 mkdir -p "$src/docs"
 (cd "$root/docs" && find . -path ./site -prune -o -type f -print | while read -r f; do
    mkdir -p "$src/docs/$(dirname "$f")"; cp "$f" "$src/docs/$f"

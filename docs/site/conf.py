@@ -20,11 +20,26 @@ release = version = next(line.split(":", 1)[1].strip()
                          if line.startswith("Version:"))
 
 extensions = ["myst_parser", "sphinx.ext.autodoc", "numpydoc"]
+
+# Links to NumPy's and Dask's documentation, from their inventories where a
+# copy is on this machine (Debian's documentation packages); without one the
+# names stay plain text. The site never asks another server for anything.
+_INVENTORIES = {
+    "numpy": ("https://numpy.org/doc/stable/", ["/usr/share/doc/python-numpy-doc/html/objects.inv",
+                                                "/usr/share/doc/python3-numpy-doc/html/objects.inv"]),
+    "dask": ("https://docs.dask.org/en/stable/", ["/usr/share/doc/python-dask-doc/html/objects.inv",
+                                                  "/usr/share/doc/python3-dask-doc/html/objects.inv"]),
+}
+intersphinx_mapping = {name: (url, next(p for p in paths if os.path.exists(p)))
+                       for name, (url, paths) in _INVENTORIES.items() if any(os.path.exists(p) for p in paths)}
+if intersphinx_mapping:
+    extensions.append("sphinx.ext.intersphinx")
 source_suffix = {".md": "markdown"}
 exclude_patterns = ["_build"]
 html_theme = "furo"
 html_title = f"ringtools {release}"
-html_static_path = []
+html_static_path = ["_static"]
+html_css_files = ["ringtools.css"]  # code and tables scroll instead of being clipped
 
 myst_heading_anchors = 3
 numpydoc_show_class_members = False

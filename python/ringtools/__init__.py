@@ -22,26 +22,28 @@ in the order a function reads is not copied. A refused call raises a
 ``ringtools.Error`` (a ``TypeError``, ``ValueError`` or ``MemoryError``)
 whose ``identifier`` is the MEX file's (``"ringpath:size"``) and whose
 message speaks Python: arguments by name, shapes as NumPy writes them.
-Masked arrays are refused (their mask would be lost: pass
-``a.filled(np.nan)`` or ``a.data``), as are sequences that are not an
-array of one shape.
+Masked arrays are refused, also inside lists (their mask would be lost:
+pass ``a.filled(np.nan)`` or ``a.data``), as are sequences that are not an
+array of one shape. ``ringpath`` and ``ringsmooth`` take ``axis=-1`` for
+profiles along the last axis (one profile a row, as pandas and xarray lay
+out households by weeks).
 """
 from . import _core
-from ._errors import (ClassError, CountError, Error, InvalidValueError, NoStartWarning, OutOfMemoryError,
-                      PatientWarning, RingtoolsWarning, RowVectorWarning, SizeError)
+from ._errors import (ClassError, CountError, Error, GrossRateWarning, InvalidValueError, NoStartWarning,
+                      OutOfMemoryError, PatientWarning, RingtoolsWarning, RowVectorWarning, SizeError)
 
 __all__ = [
     "ringpath", "ringsmooth", "focbisect", "gridbracket",
     "Error", "ClassError", "SizeError", "InvalidValueError", "CountError", "OutOfMemoryError",
-    "RingtoolsWarning", "NoStartWarning", "RowVectorWarning", "PatientWarning",
+    "RingtoolsWarning", "NoStartWarning", "RowVectorWarning", "PatientWarning", "GrossRateWarning",
 ]
 __version__ = "0.1.0"
 
 
-def ringpath(Y, R, beta, sigma, *, threads=1):
+def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
     """Borrowing-limited consumption plan over one pass of a repeating income profile.
 
-    ``A, C, k = ringpath(Y, R, beta, sigma, threads=1)``
+    ``A, C, k = ringpath(Y, R, beta, sigma, axis=0, threads=1)``
 
     A household receives an income profile that repeats every n periods, earns
     the gross interest factor R on its assets, discounts with beta, has
@@ -58,6 +60,11 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
         i of profile j. At most two dimensions (MATLAB reads a Y of more as
         ``Y(:,:)``; here stack the profiles along axis 1 instead). Any
         memory order (a C-ordered array is copied once to column order).
+    axis : int, keyword only
+        The axis of Y that holds the periods: 0 (default), or 1 (-1) for a
+        Y of shape (p, n), one profile a row, as pandas and xarray usually
+        lay out (households, weeks). A C-ordered (p, n) float64 array is then
+        read without a copy, and A and C come back as (p, n+1) and (p, n).
     R, beta, sigma : float
         Gross interest factor, discount factor and curvature of marginal
         utility: each a number, or an array of exactly one element (not a
@@ -97,7 +104,8 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
       first start). Other profiles are not affected. NaN income or a NaN R
       end this way. The first 10 such profiles get a warning each, the rest
       one warning together with their number; they are exactly the columns
-      ``np.flatnonzero(~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0)))``.
+      ``np.flatnonzero(~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0)))``
+      (with ``axis=-1``: ``A[:, -1]`` and ``np.abs(Y).max(axis=1)``).
       (MATLAB's text is ``k = T!!!``.)
     - Cost: an accepted profile costs about n**2 operations. A profile
       without an accepted start tries all n starts, each pass at least n
@@ -129,15 +137,20 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
     ClassError (TypeError), identifier ``ringpath:class``
         An argument is complex, an object or string array, a masked array,
         or otherwise not convertible to float64 exactly; R, beta or sigma is
-        a bool; threads is not an integer.
+        a bool; threads or axis is not an integer.
     SizeError (ValueError), ``ringpath:size``
         R, beta or sigma has other than one element; Y has more than two
         dimensions, or profiles but no periods, or is ragged.
     InvalidValueError (ValueError), ``ringpath:value``
         An argument holds integers beyond 2**53 in magnitude (float64 would
-        round them); threads is negative.
+        round them); threads is negative; axis is not an axis of Y.
     OutOfMemoryError (MemoryError), ``ringpath:outOfMemory``
         The results or the call's scratch could not be allocated.
+
+    See Also
+    --------
+    ringsmooth : the constant-consumption path of the same profiles.
+    ringtools.dask.ringpath : the same over dask arrays, block by block.
 
     Examples
     --------
@@ -150,13 +163,13 @@ def ringpath(Y, R, beta, sigma, *, threads=1):
     >>> C[1] / C[0] == (0.9 * 1.05) ** 0.5
     True
     """
-    return _core.ringpath(Y, R, beta, sigma, threads)
+    return _core.ringpath(Y, R, beta, sigma, threads, axis, True)
 
 
-def ringsmooth(Y, R, *, threads=1):
+def ringsmooth(Y, R, *, axis=0, threads=1):
     """Constant-consumption asset paths for endlessly repeated income profiles.
 
-    ``A, k, v = ringsmooth(Y, R, threads=1)``
+    ``A, k, v = ringsmooth(Y, R, axis=0, threads=1)``
 
     Each profile of Y is an income profile of n periods that repeats forever
     (the period after the last is the first again). With gross interest factor
@@ -171,6 +184,9 @@ def ringsmooth(Y, R, *, threads=1):
         One income profile, or p profiles along axis 0 (``Y[i, j]`` is period
         i of profile j); any memory order; at most two dimensions, as in
         ``ringpath``.
+    axis : int, keyword only
+        The axis of Y that holds the periods: 0 (default) or 1 (-1), as in
+        ``ringpath``; with 1, A has Y's shape (p, n).
     R : float
         Gross interest factor, a finite R > 1: a number, or an array of
         exactly one element.
@@ -211,16 +227,21 @@ def ringsmooth(Y, R, *, threads=1):
     ------
     ClassError (TypeError), ``ringsmooth:class``
         Y or R does not convert to float64 exactly (complex, object, str,
-        masked), or R is a bool; threads is not an integer.
+        masked), or R is a bool; threads or axis is not an integer.
     SizeError (ValueError), ``ringsmooth:size``
         R has other than one element; Y has more than two dimensions, or
         profiles but no periods, or is ragged.
     InvalidValueError (ValueError), ``ringsmooth:value``
         R is not a finite number above 1 (at R = 1 the repeated profile has no
         finite value; below 1 none that means anything); integers beyond
-        2**53 in magnitude; threads is negative.
+        2**53 in magnitude; threads is negative; axis is not an axis of Y.
     OutOfMemoryError (MemoryError), ``ringsmooth:outOfMemory``
         The results or the call's scratch could not be allocated.
+
+    See Also
+    --------
+    ringpath : the borrowing-limited plan of the same profiles.
+    ringtools.dask.ringsmooth : the same over dask arrays, block by block.
 
     Examples
     --------
@@ -236,7 +257,7 @@ def ringsmooth(Y, R, *, threads=1):
            [0.  , 1.02],
            [2.93, 0.04]])
     """
-    return _core.ringsmooth(Y, R, threads)
+    return _core.ringsmooth(Y, R, threads, axis, True)
 
 
 
@@ -309,6 +330,11 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
     - lo = hi returns lo (with its imbalance unless lo already meets the
       condition). A bracket without a root runs all 100 steps.
     - A held agent's lo, hi and state are not read. N = 0 gives empty results.
+    - r is the net rate: r >= 1 (1.03 where 0.03 is meant, as toolkits that
+      take the gross factor R = 1+r lead one to write) gives a
+      ``ringtools.GrossRateWarning`` (``focbisect:grossRate``) that asks
+      whether the gross factor was given; the results are those of the r
+      given.
 
     Raises
     ------
@@ -328,6 +354,11 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
         The results or the call's copies of held and state could not be
         allocated.
 
+    See Also
+    --------
+    gridbracket : reads a policy at assets off the grid.
+    ringtools.dask.focbisect : the same over dask arrays of agents.
+
     Examples
     --------
     >>> import numpy as np, ringtools
@@ -341,7 +372,7 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
     >>> resid
     array([0., 0., 0.])
     """
-    return _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads)
+    return _core.focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads, True)
 
 
 def gridbracket(x, grid, *, threads=1):
@@ -399,6 +430,13 @@ def gridbracket(x, grid, *, threads=1):
         Integers beyond 2**53 in magnitude; threads is negative.
     OutOfMemoryError (MemoryError), ``gridbracket:outOfMemory``
         The results could not be allocated.
+
+    See Also
+    --------
+    numpy.searchsorted : the index alone (``idx = np.searchsorted(grid, x, side="right") - 1``, then clipped to
+        0 .. m-2).
+    numpy.interp : interpolation that clamps at the ends instead of extrapolating.
+    ringtools.dask.gridbracket : the same over dask arrays.
 
     Examples
     --------

@@ -33,22 +33,6 @@ class OutOfMemoryError(Error, MemoryError):
     """The call could not allocate its results or scratch (``plugin:outOfMemory``)."""
 
 
-_BY_REASON = {
-    "class": ClassError,
-    "size": SizeError,
-    "value": InvalidValueError,
-    "nrhs": CountError,
-    "nlhs": CountError,
-    "outOfMemory": OutOfMemoryError,
-}
-
-
-def refusal(identifier, message):
-    """The exception for a refusal ``identifier`` (``"plugin:reason"``) with ``message``."""
-    reason = identifier.split(":", 1)[1]
-    return _BY_REASON.get(reason, Error)(identifier, message)
-
-
 class RingtoolsWarning(UserWarning):
     """A notice from a call; ``identifier`` is the MEX warning identifier (``"ringpath:noStart"``)."""
 
@@ -72,9 +56,5 @@ class PatientWarning(RingtoolsWarning):
     """ringpath was called with beta*R > 1 (``ringpath:patient``): no plan repeats each pass of the ring."""
 
 
-_WARNINGS = {"noStart": NoStartWarning, "rowVector": RowVectorWarning, "patient": PatientWarning}
-
-
-def warning(identifier, message):
-    """The warning instance for ``identifier`` (``"plugin:reason"``)."""
-    return _WARNINGS.get(identifier.split(":", 1)[1], RingtoolsWarning)(message, identifier)
+class GrossRateWarning(RingtoolsWarning):
+    """focbisect was given r >= 1 (``focbisect:grossRate``): r is the net rate; was the gross factor given?"""

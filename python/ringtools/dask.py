@@ -9,8 +9,9 @@ Each function takes the arguments of its namesake in ``ringtools`` and returns
 dask arrays of the same shapes and dtypes, with the same bits as one local
 call. The work is split where the model splits it:
 
-- ``ringpath``, ``ringsmooth``: along the profiles (axes 1, 2, ...); every task
-  needs whole profiles, so axis 0 is rechunked to one chunk;
+- ``ringpath``, ``ringsmooth``: along the profiles; every task needs whole
+  profiles, so the periods axis (``axis``, 0 by default) is rechunked to one
+  chunk;
 - ``focbisect``: along the agents; the economy (``Cnext``, ``grid``, ``P``) is
   one chunk that every task shares;
 - ``gridbracket``: along the query points, in ``x``'s own chunks; the grid is
@@ -18,16 +19,26 @@ call. The work is split where the model splits it:
 
 Shapes, chunks and dtypes of the results are known when the call returns,
 without computing anything. A call refused for its shapes, dtypes or scalar
-parameters raises at once, as the local call would, before any task is made.
+parameters raises at once, as the local call would and with its message
+(the user's shapes), before any task is made; masked arrays and ragged
+sequences are refused as the local call refuses them. Anything that is a
+Dask collection (a dask-backed ``xarray.DataArray``: its ``.data``) stays
+lazy, in its own chunks.
 Refusals that depend on the data (a ``focbisect`` state out of range) raise
 when the block is computed, naming the block's first agent.
 
-Warnings given while a block is computed (``ringpath``'s ``NoStartWarning``)
-reach the caller once for each time the local call would give them: with the
-local schedulers they are given in the calling process; on a
-``dask.distributed`` cluster they travel to the client (Dask's ``warn`` event)
-and are given there before ``compute`` returns. A ``RowVectorWarning`` is given
-by the call itself, once, since the shape shows it.
+Warnings are the local call's. ``ringpath``'s blocks return the profiles
+they found no start for as data, numbered within the whole call; when A, C
+or k is computed (``dask.compute``, ``.compute()``, ``np.asarray``) the
+caller gives the ``NoStartWarning``\ s once for all of them, in profile
+order, with one cap and one summary over the whole call, in the calling
+thread: the caller's warning filters apply as they would to a local call
+(``simplefilter("error", NoStartWarning)`` makes ``compute`` raise), on
+every scheduler, ``processes`` and ``dask.distributed`` included. A result
+derived from them (``A.sum()``) gives no warnings unless A, C or k is
+computed with it. With ``Client.compute``, which finishes on a worker, the
+warnings reach the client as Dask's ``warn`` events. A ``RowVectorWarning``
+is given by the call itself, once, since the shape shows it.
 
 On a cluster every worker must import ringtools: start workers with the Python
 of the environment ringtools is installed in, for example
@@ -44,15 +55,17 @@ from __future__ import annotations
 import importlib
 import operator
 import pickle
+import uuid
 import warnings
+from collections import OrderedDict
 from itertools import product
-from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, List, Optional, Sequence, SupportsIndex, Tuple
 
 import numpy as np
 
 try:
     import dask.array as da
-    from dask.base import tokenize
+    from dask.base import is_dask_collection, tokenize
     from dask.highlevelgraph import HighLevelGraph
 except ImportError as error:  # pragma: no cover - exercised in a subprocess
     raise ImportError(
@@ -96,71 +109,142 @@ def _core() -> Any:
     return importlib.import_module("ringtools._core")
 
 
-def _recorded(call: Callable[..., Any], *args: Any) -> Tuple[Any, List[Warning]]:
-    """call(*args) and the ringtools warnings it would have given, held back (for this thread only)."""
-    result, notices = _core().collected(call, *args)
-    return result, list(notices)
+class _Noted(np.ndarray):
+    """A block's result carrying the block's notices: (run, profiles), run naming this computation of the block
+    (A, C and k of one block share it) and profiles the call's numbers of its profiles without a start."""
+
+    notices: Optional[Tuple[str, np.ndarray]] = None
+
+    def __reduce__(self) -> Any:  # the notices travel with the block between processes
+        return (_noted, (self.view(np.ndarray), self.notices))
 
 
-def _give(notices: Sequence[Warning]) -> None:
-    """Gives a block's warnings where its caller sees them: to the client of a distributed worker, else here."""
-    # Given by the call, once: they depend on the shape of Y and the parameters, not on a block.
-    notices = [n for n in notices if not isinstance(n, (ringtools.RowVectorWarning, ringtools.PatientWarning))]
-    if not notices:
+def _noted(a: np.ndarray, notices: Optional[Tuple[str, np.ndarray]]) -> _Noted:
+    out = np.asarray(a).view(_Noted)
+    out.notices = notices
+    return out
+
+
+try:  # dask.distributed sends arrays as bare buffers: a _Noted goes by pickle, notices and all
+    from distributed.protocol import dask_deserialize, dask_serialize
+
+    @dask_serialize.register(_Noted)
+    def _serialize_noted(a: _Noted) -> Tuple[Dict[str, Any], List[bytes]]:
+        return {}, [pickle.dumps(a, protocol=pickle.HIGHEST_PROTOCOL)]
+
+    @dask_deserialize.register(_Noted)
+    def _deserialize_noted(header: Dict[str, Any], frames: List[Any]) -> _Noted:
+        noted: _Noted = pickle.loads(frames[0])
+        return noted
+except ImportError:  # pragma: no cover - without distributed, the local schedulers pickle it themselves
+    pass
+
+
+def _ringpath_block(first: int, Y: np.ndarray, R: Any, beta: Any, sigma: Any, threads: int, axis: int) -> Block:
+    A, C, k, profiles = _core().ringpath(Y, R, beta, sigma, threads, axis, False)
+    notices = (uuid.uuid4().hex, profiles + first)
+    k = np.asarray(k, dtype=np.int64).reshape(Y.shape[1:] if Y.ndim < 2 else (Y.shape[1 - axis],))
+    return _noted(A, notices), _noted(C, notices), _noted(k, notices)
+
+
+# Runs whose notices this process has given: a block computed once gives them once, however many of its results
+# are computed together; a block computed again gives them again.
+_GIVEN: "OrderedDict[str, None]" = OrderedDict()
+
+
+def _give_no_start(results: Any, one_profile: bool, periods_last: bool) -> None:
+    """Gives the NoStartWarnings of the blocks in results (nested lists of _Noted, in block order) not given yet."""
+    runs: List[Tuple[str, np.ndarray]] = []
+
+    def walk(r: Any) -> None:
+        if isinstance(r, (list, tuple)):
+            for part in r:
+                walk(part)
+        elif isinstance(r, _Noted) and r.notices is not None and r.notices[0] not in _GIVEN:
+            runs.append(r.notices)
+    walk(results)
+    if not runs:
         return
+    for run, _ in runs:
+        _GIVEN[run] = None
+    while len(_GIVEN) > 4096:
+        _GIVEN.popitem(last=False)
+    profiles = np.concatenate([p for _, p in runs]).astype(np.int64, copy=False)
     worker = None
     try:
         from distributed import get_worker
         worker = get_worker()
     except (ImportError, ValueError):
         pass
-    for warning in notices:
-        if worker is None:
-            warnings.warn(warning, stacklevel=2)
-        else:
-            # The payload of distributed.warn, sent without also warning on the worker.
-            worker.log_event("warn", {"message": pickle.dumps(warning), "category": pickle.dumps(type(warning))})
+    if worker is None:
+        _core().warn_no_start(profiles, one_profile, periods_last)
+        return
+    # Finishing on a worker (Client.compute): the payload of distributed.warn, sent to the client.
+    with warnings.catch_warnings(record=True) as given:
+        warnings.simplefilter("always")
+        _core().warn_no_start(profiles, one_profile, periods_last)
+    for w in given:
+        worker.log_event("warn", {"message": pickle.dumps(w.message), "category": pickle.dumps(w.category)})
 
 
-def _ringpath_block(Y: np.ndarray, R: Any, beta: Any, sigma: Any, threads: int) -> Block:
-    (A, C, k), notices = _recorded(_core().ringpath, Y, R, beta, sigma, threads)
-    _give(notices)
-    return A, C, np.asarray(k, dtype=np.int64).reshape(Y.shape[1:])
+def _finalize_with_notices(results: Any, finalize: Callable[..., Any], extra: Tuple[Any, ...], one_profile: bool,
+                           periods_last: bool) -> Any:
+    value = finalize(results, *extra)
+    _give_no_start(results, one_profile, periods_last)
+    return value.view(np.ndarray) if isinstance(value, np.ndarray) else value
 
 
-def _ringsmooth_block(Y: np.ndarray, R: Any, threads: int) -> Block:
-    (A, k, v), notices = _recorded(_core().ringsmooth, Y, R, threads)
-    _give(notices)
-    return A, np.asarray(k, dtype=np.int64).reshape(Y.shape[1:]), np.asarray(v, dtype=np.float64).reshape(Y.shape[1:])
+class _WithNotices(da.Array):
+    """A result of ringtools.dask.ringpath: computed, it gives the call's NoStartWarnings in the caller."""
+
+    _one_profile = False
+    _periods_last = False
+
+    def __dask_postcompute__(self) -> Any:
+        finalize, extra = super().__dask_postcompute__()
+        return _finalize_with_notices, (finalize, extra, self._one_profile, self._periods_last)
+
+
+def _ringsmooth_block(Y: np.ndarray, R: Any, threads: int, axis: int) -> Block:
+    A, k, v = _core().ringsmooth(Y, R, threads, axis, False)  # a row of profiles: the call itself warned
+    profiles = Y.shape[1:] if Y.ndim < 2 else (Y.shape[1 - axis],)
+    return A, np.asarray(k, dtype=np.int64).reshape(profiles), np.asarray(v, dtype=np.float64).reshape(profiles)
 
 
 def _focbisect_block(first: int, lo: np.ndarray, hi: np.ndarray, held: np.ndarray, state: np.ndarray,
                      cash: np.ndarray, Cnext: np.ndarray, grid: np.ndarray, P: np.ndarray, beta: float, r: float,
                      sigma: float, threads: int) -> Block:
     try:
-        (c, resid), notices = _recorded(_core().focbisect, lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma,
-                                        threads)
+        # The call gave its GrossRateWarning, once.
+        c, resid = _core().focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta, r, sigma, threads, False)
     except _errors.Error as error:
         if first == 0:
             raise
         # The message counts agents from the block's first one.
         raise type(error)(error.identifier, f"{error} (in the block whose agent 0 is agent {first} of the "
                                              "whole population)") from None
-    _give(notices)
     return c, resid
 
 
 def _gridbracket_block(x: np.ndarray, grid: np.ndarray, threads: int) -> Block:
-    (idx, w), notices = _recorded(_core().gridbracket, x, grid, threads)
-    _give(notices)
+    idx, w = _core().gridbracket(x, grid, threads)
     return np.asarray(idx, dtype=np.int64).reshape(x.shape), np.asarray(w, dtype=np.float64).reshape(x.shape)
 
 
 # --------------------------------------------------------------- on the caller
 
-def _dask(a: Any, name: str) -> da.Array:
-    if not isinstance(a, da.Array):
-        a = np.asarray(a)
+def _dask(a: Any, name: str, plugin: str) -> da.Array:
+    """a as a dask array: a dask array as it is; another Dask collection (a dask-backed xarray.DataArray) by its
+    dask array, lazily, in its own chunks; anything else read as the local call reads it, refusing masks and
+    ragged sequences with the local call's words."""
+    if not isinstance(a, da.Array) and is_dask_collection(a):
+        data = getattr(a, "data", None)
+        a = data if isinstance(data, da.Array) else da.asarray(a)
+    if isinstance(a, da.Array):
+        if isinstance(a._meta, np.ma.MaskedArray):
+            _core().as_array(a._meta, plugin, name)  # refused as the local call refuses a masked array
+    else:
+        a = _core().as_array(a, plugin, name)
         # Dask cannot size blocks of objects; the local call refuses them anyway.
         a = da.from_array(a, chunks=-1 if a.dtype == object else "auto")
     if any(np.isnan(s) for s in a.shape):
@@ -168,9 +252,9 @@ def _dask(a: Any, name: str) -> da.Array:
     return a
 
 
-def _whole(a: Any, name: str) -> da.Array:
+def _whole(a: Any, name: str, plugin: str) -> da.Array:
     """An array as one chunk, which every task receives whole."""
-    a = _dask(a, name)
+    a = _dask(a, name, plugin)
     return a.rechunk({axis: -1 for axis in range(a.ndim)})
 
 
@@ -191,100 +275,154 @@ def _parameter(value: Any) -> Any:
 
 
 def _lazy(function: str, token: str, tasks: Dict[Tuple[int, ...], Tuple[Any, ...]], dependencies: List[da.Array],
-          outputs: Sequence[Tuple[str, tuple, Any, bool]]) -> Tuple[da.Array, ...]:
+          outputs: Sequence[Tuple[str, tuple, Any, Optional[int]]],
+          kind: Callable[..., da.Array] = da.Array) -> Tuple[da.Array, ...]:
     """Dask arrays of one task per block, each returning a tuple, and of one picking each result out of it.
 
-    tasks maps a block's index to its task; outputs are (label, chunks, dtype, leading): leading results have
-    one chunk on an axis before the block's own, as A and C of ringpath have for the periods."""
+    tasks maps a block's index to its task; outputs are (label, chunks, dtype, periods): a result with periods
+    has one chunk on that axis beside the block's own, as A and C of ringpath have for the periods."""
     name = f"{function}-{token}"
     layers = {name: {(name,) + index: task for index, task in tasks.items()}}
     graph = HighLevelGraph.from_collections(name, layers[name], dependencies=dependencies)
     all_layers, all_dependencies = dict(graph.layers), dict(graph.dependencies)
     arrays = []
-    for position, (label, chunks, dtype, leading) in enumerate(outputs):
+    for position, (label, chunks, dtype, periods) in enumerate(outputs):
         out = f"{function}-{label}-{token}"
-        lead = (0,) if leading else ()
-        all_layers[out] = {(out,) + lead + index: (operator.getitem, (name,) + index, position) for index in tasks}
+
+        def key(index: Tuple[int, ...]) -> Tuple[Any, ...]:
+            return (out,) + (index if periods is None else index[:periods] + (0,) + index[periods:])
+        all_layers[out] = {key(index): (operator.getitem, (name,) + index, position) for index in tasks}
         all_dependencies[out] = {name}
         meta = np.empty((0,) * len(chunks), dtype=dtype)
         arrays.append((out, chunks, meta))
     full = HighLevelGraph(all_layers, all_dependencies)
-    return tuple(da.Array(full, out, chunks, meta=meta) for out, chunks, meta in arrays)
+    return tuple(kind(full, out, chunks, meta=meta) for out, chunks, meta in arrays)
 
 
-def _profiles(Y: Any) -> da.Array:
-    Y = _dask(Y, "Y")
+def _profiles(Y: Any, plugin: str) -> da.Array:
+    Y = _dask(Y, "Y", plugin)
     if Y.ndim == 0:
         Y = Y.reshape((1,))  # a number is a profile of one period
-    return Y.rechunk({0: -1})  # every task needs whole profiles
+    return Y
 
 
-def _probe_profiles(Y: da.Array) -> np.ndarray:
+def _periods_axis(Y: da.Array, axis: Any) -> int:
+    """The axis of Y holding the periods, 0 or 1, once the local call has accepted axis."""
+    return operator.index(axis) % Y.ndim if Y.ndim == 2 else 0
+
+
+def _probe_profiles(Y: da.Array, periods: int) -> np.ndarray:
     """A Y that the local call refuses (or not) as it would refuse Y, of at most one profile."""
-    if Y.shape[0] == 0 or Y.size == 0:
+    if Y.size == 0:
         return _zeros(Y)  # no elements: free at any shape
-    return _zeros(Y, (Y.shape[0],) + (1,) * (Y.ndim - 1))
+    if Y.ndim > 2:  # refused by its shape, which the message names: a view of one zero at that shape
+        return np.broadcast_to(np.zeros((), dtype=Y.dtype), Y.shape)
+    shape = list(Y.shape)
+    if Y.ndim == 2:
+        shape[1 - periods] = 1
+    return _zeros(Y, tuple(shape))
 
 
-def _check_profiles(function: str, Y: da.Array, *args: Any, threads: Any) -> None:
-    """Raises what the local call would raise for Y (and args); gives its RowVectorWarning and PatientWarning, once."""
-    # The compiled call itself, which returns its warnings instead of giving them: the stand-in's (a zero
-    # profile, say, that a NaN R leaves without a start) are not the call's.
+def _check_profiles(function: str, Y: da.Array, axis: Any, *args: Any, threads: Any) -> int:
+    """Raises what the local call would raise for Y (and args); gives its RowVectorWarning and PatientWarning,
+    once, as the local call gives them. Returns the periods axis."""
     call = getattr(_core(), function)
-    for notice in _recorded(call, _probe_profiles(Y), *args, threads)[1]:
-        if isinstance(notice, ringtools.PatientWarning):
-            warnings.warn(notice, stacklevel=3)
-    if Y.ndim >= 2 and Y.shape[0] == 1 and Y.size > 1:
-        for notice in _recorded(call, np.zeros((1, 2), dtype=Y.dtype), *args, 1)[1]:
+    try:
+        periods = _periods_axis(Y, axis)
+    except TypeError:
+        periods = 0  # axis is not an integer: the probe refuses it
+    # The compiled call on stand-ins, its warnings held back: only those that the shape of Y and the parameters
+    # give are the call's (a zero profile, say, that a NaN R leaves without a start is not).
+    given = _held(call, _probe_profiles(Y, periods), *args, threads, axis, True)
+    if Y.ndim == 2 and Y.shape[periods] == 1 and Y.size > 1:  # a row of profiles, which the shape shows
+        row = np.zeros((1, 2) if periods == 0 else (2, 1), dtype=Y.dtype)
+        for notice in _held(call, row, *args, 1, axis, True):
             if isinstance(notice, ringtools.RowVectorWarning):
                 warnings.warn(notice, stacklevel=3)
+    for notice in given:
+        if isinstance(notice, ringtools.PatientWarning):
+            warnings.warn(notice, stacklevel=3)
+    return periods
 
 
-def _profile_tasks(Y: da.Array, block_function: str, *args: Any) -> Dict[Tuple[int, ...], Tuple[Any, ...]]:
-    return {index: (_run, block_function, (Y.name, 0) + index) + args
-            for index in product(*(range(b) for b in Y.numblocks[1:]))}
+def _held(call: Callable[..., Any], *args: Any) -> List[Warning]:
+    """The warnings call(*args) gives, held back."""
+    with warnings.catch_warnings(record=True) as given:
+        warnings.simplefilter("always")
+        call(*args)
+    return [w.message for w in given if isinstance(w.message, Warning)]
 
 
-def ringpath(Y: Any, R: Any, beta: Any, sigma: Any, *, threads: int = 1) -> Tuple[da.Array, da.Array, da.Array]:
+def _profile_tasks(Y: da.Array, periods: int, block_function: str, *args: Any,
+                   first: bool = False) -> Dict[Tuple[int, ...], Tuple[Any, ...]]:
+    """One task per block of profiles: block_function([first profile,] Y's block, *args)."""
+    if Y.ndim < 2:
+        return {(): (_run, block_function) + ((0,) if first else ()) + ((Y.name, 0),) + args}
+    chunks = Y.chunks[1 - periods]
+    starts = np.concatenate([[0], np.cumsum(chunks)[:-1]]).astype(int)
+    tasks: Dict[Tuple[int, ...], Tuple[Any, ...]] = {}
+    for b in range(len(chunks)):
+        block = (Y.name, 0, b) if periods == 0 else (Y.name, b, 0)
+        tasks[(b,)] = (_run, block_function) + ((int(starts[b]),) if first else ()) + (block,) + args
+    return tasks
+
+
+def _with_periods(chunks: Tuple[Tuple[int, ...], ...], size: int, periods: int) -> Tuple[Tuple[int, ...], ...]:
+    return chunks[:periods] + ((size,),) + chunks[periods:]
+
+
+def ringpath(Y: Any, R: Any, beta: Any, sigma: Any, *, axis: SupportsIndex = 0,
+             threads: SupportsIndex = 1) -> Tuple[da.Array, da.Array, da.Array]:
     """``ringtools.ringpath`` over blocks of profiles: ``A, C, k`` as dask arrays.
 
-    Y is a dask array (or anything ``dask.array.asarray`` takes) of profiles
-    along axis 0, chunked along the profiles; axis 0 is rechunked to one chunk.
-    A has shape (n+1, ...), C (n, ...), k the profiles' shape (0-d for one
-    profile, where the local call returns an int). threads is per task.
+    Y is a dask array (or any Dask collection, or anything the local call
+    takes) of profiles with their periods along ``axis`` (0 by default, or
+    1 for a (p, n) Y), chunked along the profiles; the periods axis is
+    rechunked to one chunk. A has shape (n+1, p), C (n, p) (or (p, n+1) and
+    (p, n) with axis=1), k (p,) (0-d for one profile, where the local call
+    returns an int). threads is per task. Computing A, C or k gives the
+    local call's NoStartWarnings in the caller.
     """
-    Y = _profiles(Y)
+    Y = _profiles(Y, "ringpath")
     R, beta, sigma = _parameter(R), _parameter(beta), _parameter(sigma)
-    _check_profiles("ringpath", Y, R, beta, sigma, threads=threads)
+    periods = _check_profiles("ringpath", Y, axis, R, beta, sigma, threads=threads)
     threads = _threads(threads)
-    n, rest = Y.shape[0], Y.chunks[1:]
-    return _lazy("ringpath", tokenize(Y, R, beta, sigma, threads),
-                 _profile_tasks(Y, "_ringpath_block", R, beta, sigma, threads), [Y],
-                 [("A", ((n + 1,),) + rest, np.float64, True), ("C", ((n,),) + rest, np.float64, True),
-                  ("k", rest, np.int64, False)])  # type: ignore[return-value]
+    Y = Y.rechunk({periods: -1})  # every task needs whole profiles
+    n, rest = Y.shape[periods], Y.chunks[:periods] + Y.chunks[periods + 1:]
+    A, C, k = _lazy("ringpath", tokenize(Y, R, beta, sigma, threads, periods),
+                    _profile_tasks(Y, periods, "_ringpath_block", R, beta, sigma, threads, periods, first=True), [Y],
+                    [("A", _with_periods(rest, n + 1, periods), np.float64, periods),
+                     ("C", _with_periods(rest, n, periods), np.float64, periods),
+                     ("k", rest, np.int64, None)], kind=_WithNotices)
+    for result in (A, C, k):
+        setattr(result, "_one_profile", Y.ndim < 2)
+        setattr(result, "_periods_last", periods == 1)
+    return A, C, k
 
 
-def ringsmooth(Y: Any, R: Any, *, threads: int = 1) -> Tuple[da.Array, da.Array, da.Array]:
+def ringsmooth(Y: Any, R: Any, *, axis: SupportsIndex = 0, threads: SupportsIndex = 1) -> Tuple[da.Array, da.Array, da.Array]:
     """``ringtools.ringsmooth`` over blocks of profiles: ``A, k, v`` as dask arrays.
 
-    Chunked as ``ringpath``: A has Y's shape, k and v the profiles' shape
-    (0-d for one profile).
+    Chunked as ``ringpath``, with the periods along ``axis``: A has Y's
+    shape, k and v the profiles' shape (0-d for one profile).
     """
-    Y = _profiles(Y)
+    Y = _profiles(Y, "ringsmooth")
     R = _parameter(R)
-    _check_profiles("ringsmooth", Y, R, threads=threads)
+    periods = _check_profiles("ringsmooth", Y, axis, R, threads=threads)
     threads = _threads(threads)
-    n, rest = Y.shape[0], Y.chunks[1:]
-    return _lazy("ringsmooth", tokenize(Y, R, threads), _profile_tasks(Y, "_ringsmooth_block", R, threads), [Y],
-                 [("A", ((n,),) + rest, np.float64, True), ("k", rest, np.int64, False),
-                  ("v", rest, np.float64, False)])  # type: ignore[return-value]
+    Y = Y.rechunk({periods: -1})
+    n, rest = Y.shape[periods], Y.chunks[:periods] + Y.chunks[periods + 1:]
+    return _lazy("ringsmooth", tokenize(Y, R, threads, periods),
+                 _profile_tasks(Y, periods, "_ringsmooth_block", R, threads, periods), [Y],
+                 [("A", _with_periods(rest, n, periods), np.float64, periods), ("k", rest, np.int64, None),
+                  ("v", rest, np.float64, None)])  # type: ignore[return-value]
 
 
 _PER_AGENT = ("lo", "hi", "held", "state", "cash")
 
 
 def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P: Any, cash: Any, *, beta: Any,
-              r: Any, sigma: Any, threads: int = 1) -> Tuple[da.Array, da.Array]:
+              r: Any, sigma: Any, threads: SupportsIndex = 1) -> Tuple[da.Array, da.Array]:
     """``ringtools.focbisect`` over blocks of agents: ``c, resid`` as dask arrays of shape (N,).
 
     The per-agent arguments (lo, hi, held, state, cash) are read in C order
@@ -294,13 +432,13 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
     """
     given = dict(zip(_PER_AGENT, (lo, hi, held, state, cash)))
     split = next((name for name, a in given.items() if isinstance(a, da.Array)), "lo")
-    agents = {name: _dask(a, name) for name, a in given.items()}
+    agents = {name: _dask(a, name, "focbisect") for name, a in given.items()}
     N = agents["lo"].size
     for name, a in agents.items():
         if a.size != N:
             raise _errors.SizeError("focbisect:size", f"{name} must have one element per agent, {N} as lo has; "
                                                       f"got {a.size} (shape {a.shape}).")
-    economy = {name: _whole(a, name) for name, a in (("Cnext", Cnext), ("grid", grid), ("P", P))}
+    economy = {name: _whole(a, name, "focbisect") for name, a in (("Cnext", Cnext), ("grid", grid), ("P", P))}
     # Refusals of classes, the economy's shapes, the constants and threads, from one held agent (whose state is
     # not read).
     probe = {name: _zeros(a, (min(N, 1),)) for name, a in agents.items()}
@@ -322,21 +460,21 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
         + whole + (beta, r, sigma, threads) for i in range(len(chunks[0]))}
     return _lazy("focbisect", tokenize(*flat.values(), *economy.values(), beta, r, sigma, threads), tasks,
                  list(flat.values()) + list(economy.values()),
-                 [("c", chunks, np.float64, False), ("resid", chunks, np.float64, False)])  # type: ignore[return-value]
+                 [("c", chunks, np.float64, None), ("resid", chunks, np.float64, None)])  # type: ignore[return-value]
 
 
-def gridbracket(x: Any, grid: Any, *, threads: int = 1) -> Tuple[da.Array, da.Array]:
+def gridbracket(x: Any, grid: Any, *, threads: SupportsIndex = 1) -> Tuple[da.Array, da.Array]:
     """``ringtools.gridbracket`` over ``x``'s blocks: ``idx, w`` as dask arrays of x's shape and chunks.
 
     The grid is one chunk, sent once to every worker that needs it. A 0-d x
     gives 0-d arrays (where the local call returns an int and a float).
     """
-    x = _dask(x, "x")
-    grid = _whole(grid, "grid")
+    x = _dask(x, "x", "gridbracket")
+    grid = _whole(grid, "grid", "gridbracket")
     ringtools.gridbracket(_zeros(x, (min(x.size, 1),)), _zeros(grid), threads=threads)
     threads = _threads(threads)
     g = (grid.name,) + (0,) * grid.ndim
     tasks: Dict[Tuple[int, ...], Tuple[Any, ...]] = {index: (_run, "_gridbracket_block", (x.name,) + index, g, threads)
              for index in product(*(range(b) for b in x.numblocks))}
     return _lazy("gridbracket", tokenize(x, grid, threads), tasks, [x, grid],
-                 [("idx", x.chunks, np.int64, False), ("w", x.chunks, np.float64, False)])  # type: ignore[return-value]
+                 [("idx", x.chunks, np.int64, None), ("w", x.chunks, np.float64, None)])  # type: ignore[return-value]

@@ -10,7 +10,8 @@
 // Speed: a tiny call is mostly this file. The exception and warning classes
 // are looked up once, when the module is imported; a Python float is read
 // without NumPy; an array that already is float64 in the order the driver
-// reads is used in place; results are made by NumPy's C API.
+// reads is used in place; results are made by pybind11's py::array. Only
+// pybind11's and NumPy's public interfaces are used.
 #ifndef RINGTOOLS_PYTHON_HOST_HPP
 #define RINGTOOLS_PYTHON_HOST_HPP
 
@@ -30,6 +31,8 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "common/contract.hpp"
 #include "common/interrupt.hpp"
@@ -43,15 +46,20 @@ namespace py = pybind11;
 // next to keywords), shapes as NumPy writes them, positions from 0.
 class PythonWords final : public contract::Vocabulary {
  public:
+  // periodsLast: Y was given with its periods along its last axis (axis=-1)
+  // and is checked as its transpose, so its shapes and axes are said the
+  // other way round, as the user wrote them.
+  explicit PythonWords(bool periodsLast = false) : periodsLast_(periodsLast) {}
   std::string argument(const char* name, int) const override { return name; }
   std::string shape(const contract::ArrayView& a) const override {
     if (a.extents == nullptr) return shape(std::to_string(a.rows), std::to_string(a.cols));
     std::string text = "(";
-    for (std::size_t d = 0; d < a.rank; ++d) text += (d > 0 ? ", " : "") + std::to_string(a.extents[d]);
+    for (std::size_t d = 0; d < a.rank; ++d)
+      text += (d > 0 ? ", " : "") + std::to_string(a.extents[periodsLast_ ? a.rank - 1 - d : d]);
     return text + (a.rank == 1 ? ",)" : ")");
   }
   std::string shape(const std::string& rows, const std::string& cols) const override {
-    return "(" + rows + ", " + cols + ")";
+    return periodsLast_ ? "(" + cols + ", " + rows + ")" : "(" + rows + ", " + cols + ")";
   }
   int firstPosition() const override { return 0; }
   std::string number(double v) const override {
@@ -60,21 +68,30 @@ class PythonWords final : public contract::Vocabulary {
     if (v == -HUGE_VAL) return "-inf";
     return contract::shown(v);
   }
-  std::string asColumn(const char* name) const override { return std::string(name) + ".reshape(-1, 1)"; }
+  std::string asColumn(const char* name) const override {
+    return std::string(name) + (periodsLast_ ? ".reshape(1, -1)" : ".reshape(-1, 1)");
+  }
   std::string transposed(const char* name) const override { return std::string(name) + ".T"; }
   const char* doublesExpected() const override {
     return "an integer or floating-point array that float64 holds exactly";
   }
   const char* flagsExpected() const override { return "a boolean, integer or floating-point array"; }
-  std::string rowsOf(const char* name) const override { return std::string(name) + ".shape[0]"; }
-  std::string columnsOf(const char* name) const override { return std::string(name) + ".shape[1]"; }
+  std::string rowsOf(const char* name) const override {
+    return std::string(name) + (periodsLast_ ? ".shape[1]" : ".shape[0]");
+  }
+  std::string columnsOf(const char* name) const override {
+    return std::string(name) + (periodsLast_ ? ".shape[0]" : ".shape[1]");
+  }
   std::string elementsOf(const char* name) const override { return std::string(name) + ".size"; }
   bool scalarsExact() const override { return true; }
+
+ private:
+  bool periodsLast_;
 };
 
-inline const contract::Vocabulary& words() {
-  static const PythonWords python;
-  return python;
+inline const contract::Vocabulary& words(bool periodsLast = false) {
+  static const PythonWords python, transposed(true);
+  return periodsLast ? transposed : python;
 }
 
 // The ringtools exception and warning classes and warnings.warn, looked up
@@ -85,6 +102,11 @@ struct Classes {
   PyObject* noStart = nullptr;
   PyObject* rowVector = nullptr;
   PyObject* patient = nullptr;
+  PyObject* grossRate = nullptr;
+  PyObject* ndarray = nullptr;  // numpy.ndarray (a type)
+  PyObject* float64 = nullptr;  // numpy.dtype("float64"), numpy.dtype("int64"): the results' dtypes
+  PyObject* int64 = nullptr;
+  PyObject* asarray = nullptr;     // numpy.asarray
   PyObject* warn = nullptr;        // warnings.warn
   PyObject* stackLevel = nullptr;  // {"stacklevel": 2}: the warning points at the user's call
 };
@@ -109,6 +131,12 @@ inline void registerClasses() {
   c.noStart = keep("NoStartWarning");
   c.rowVector = keep("RowVectorWarning");
   c.patient = keep("PatientWarning");
+  c.grossRate = keep("GrossRateWarning");
+  py::module_ numpy = py::module_::import("numpy");
+  c.ndarray = py::object(numpy.attr("ndarray")).inc_ref().ptr();
+  c.float64 = py::dtype::of<double>().inc_ref().ptr();
+  c.int64 = py::dtype::of<std::int64_t>().inc_ref().ptr();
+  c.asarray = py::object(numpy.attr("asarray")).inc_ref().ptr();
   c.warn = py::object(py::module_::import("warnings").attr("warn")).inc_ref().ptr();
   py::dict level;
   level["stacklevel"] = 2;
@@ -135,24 +163,12 @@ inline void registerClasses() {
 
 [[noreturn]] inline void raiseOutOfMemory(const char* plugin) { raise(plugin, contract::outOfMemory()); }
 
-// Where this thread's calls put their warnings instead of giving them, while
-// collected() runs them (ringtools.dask hands a block's warnings to its
-// caller; warnings.catch_warnings would do it for every thread at once).
-inline PyObject*& warningSink() {
-  thread_local PyObject* sink = nullptr;
-  return sink;
-}
-
 // Gives warning `category` ("plugin:reason", text) as the user's call's.
 inline void warn(PyObject* category, const char* plugin, const char* reason, const std::string& text) {
   char id[64];
   std::snprintf(id, sizeof id, "%s:%s", plugin, reason);
   py::object w = py::reinterpret_steal<py::object>(PyObject_CallFunction(category, "ss", text.c_str(), id));
   if (!w) throw py::error_already_set();
-  if (warningSink() != nullptr) {
-    if (PyList_Append(warningSink(), w.ptr()) != 0) throw py::error_already_set();
-    return;
-  }
   py::tuple args = py::make_tuple(w);
   PyObject* done = PyObject_Call(classes().warn, args.ptr(), classes().stackLevel);
   if (done == nullptr) throw py::error_already_set();  // a filter turned it into an error
@@ -193,6 +209,10 @@ enum class Role {
   Number,   // one number, read as float64; a boolean is refused by class
   Flags,    // read by value in its own dtype (held): booleans stay logical
 };
+
+// NumPy's NPY_ARRAY_ALIGNED flag (numpy/ndarraytypes.h; pybind11 names C and
+// F order only).
+constexpr int kAligned = 0x0100;
 
 // More dimensions than NumPy itself allows.
 constexpr int kMaxRank = 64;
@@ -307,24 +327,25 @@ void forEach(const char* data, int nd, const py::ssize_t* dims, const py::ssize_
 // Converts every element to double into `out`, in the order forEach visits;
 // true when some 64-bit integer was beyond 2^53 in magnitude.
 template <class T>
-bool convert(const py::detail::PyArray_Proxy* a, bool swapped, bool columns, double* out) {
+bool convert(const py::array& a, bool swapped, bool columns, double* out) {
   bool inexact = false;
-  forEach(a->data, a->nd, a->dimensions, a->strides, columns, [&](std::size_t i, const char* p) {
-    const T v = load<T>(p, swapped);
-    // Only |v| <= 2^53 is sure to come back from float64 unchanged (v itself is
-    // tested: 2^53 + 1 rounds to 2^53).
-    if constexpr (std::is_same<T, std::int64_t>::value) {
-      if (v > (std::int64_t(1) << 53) || v < -(std::int64_t(1) << 53)) inexact = true;
-    } else if constexpr (std::is_same<T, std::uint64_t>::value) {
-      if (v > (std::uint64_t(1) << 53)) inexact = true;
-    }
-    out[i] = static_cast<double>(v);
-  });
+  forEach(static_cast<const char*>(a.data()), static_cast<int>(a.ndim()), a.shape(), a.strides(), columns,
+          [&](std::size_t i, const char* p) {
+            const T v = load<T>(p, swapped);
+            // Only |v| <= 2^53 is sure to come back from float64 unchanged (v itself is
+            // tested: 2^53 + 1 rounds to 2^53).
+            if constexpr (std::is_same<T, std::int64_t>::value) {
+              if (v > (std::int64_t(1) << 53) || v < -(std::int64_t(1) << 53)) inexact = true;
+            } else if constexpr (std::is_same<T, std::uint64_t>::value) {
+              if (v > (std::uint64_t(1) << 53)) inexact = true;
+            }
+            out[i] = static_cast<double>(v);
+          });
   return inexact;
 }
 
-inline bool convertHalf(const py::detail::PyArray_Proxy* a, bool swapped, bool columns, double* out) {
-  forEach(a->data, a->nd, a->dimensions, a->strides, columns,
+inline bool convertHalf(const py::array& a, bool swapped, bool columns, double* out) {
+  forEach(static_cast<const char*>(a.data()), static_cast<int>(a.ndim()), a.shape(), a.strides(), columns,
           [&](std::size_t i, const char* p) { out[i] = fromHalf(load<std::uint16_t>(p, swapped)); });
   return false;
 }
@@ -380,26 +401,156 @@ inline contract::Kind kindOf(char kind, int size, const char** className) {
   return Kind::Other;
 }
 
-inline bool isMasked(PyObject* o) {
-  // A masked array can exist only once numpy.ma has been imported.
+// Converts every element of `a`, of the dtype `kind` names (Kind::Other:
+// float16), to double into `out`; true when some 64-bit integer was beyond
+// 2^53 in magnitude.
+inline bool convertAll(contract::Kind kind, const py::array& a, bool swapped, bool columns, double* out) {
+  using contract::Kind;
+  switch (kind) {
+    case Kind::Logical:
+      return convert<std::uint8_t>(a, swapped, columns, out);
+    case Kind::Int8:
+      return convert<std::int8_t>(a, swapped, columns, out);
+    case Kind::UInt8:
+      return convert<std::uint8_t>(a, swapped, columns, out);
+    case Kind::Int16:
+      return convert<std::int16_t>(a, swapped, columns, out);
+    case Kind::UInt16:
+      return convert<std::uint16_t>(a, swapped, columns, out);
+    case Kind::Int32:
+      return convert<std::int32_t>(a, swapped, columns, out);
+    case Kind::UInt32:
+      return convert<std::uint32_t>(a, swapped, columns, out);
+    case Kind::Int64:
+      return convert<std::int64_t>(a, swapped, columns, out);
+    case Kind::UInt64:
+      return convert<std::uint64_t>(a, swapped, columns, out);
+    case Kind::Single:
+      return convert<float>(a, swapped, columns, out);
+    case Kind::Double:
+      return convert<double>(a, swapped, columns, out);
+    default:
+      return convertHalf(a, swapped, columns, out);
+  }
+}
+
+// numpy.ma.MaskedArray (a new reference), or null when numpy.ma was never
+// imported: then no masked array can exist.
+inline PyObject* maskedClass() {
   PyObject* ma = PyImport_GetModule(py::str("numpy.ma").ptr());
   if (ma == nullptr) {
     PyErr_Clear();
-    return false;
+    return nullptr;
   }
   PyObject* cls = PyObject_GetAttrString(ma, "MaskedArray");
   Py_DECREF(ma);
-  if (cls == nullptr) {
-    PyErr_Clear();
+  if (cls == nullptr) PyErr_Clear();
+  return cls;
+}
+
+// Whether o is a masked array, or a list or tuple that holds one at any depth
+// (NumPy would drop its mask converting the sequence).
+inline bool holdsMasked(PyObject* o, PyObject* masked) {
+  if (PyFloat_Check(o) || PyLong_Check(o)) return false;
+  if (PyList_Check(o) || PyTuple_Check(o)) {
+    PyObject* seq = o;
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
+    for (Py_ssize_t i = 0; i < n; ++i)
+      if (holdsMasked(PySequence_Fast_GET_ITEM(seq, i), masked)) return true;
     return false;
   }
-  const int is = PyObject_IsInstance(o, cls);
-  Py_DECREF(cls);
+  const int is = PyObject_IsInstance(o, masked);
   if (is < 0) PyErr_Clear();
   return is == 1;
 }
 
+// A Python float, bool or int read into `in` without NumPy (np.float64 is a
+// float too); false for anything else.
+inline bool readPythonNumber(Input& in, PyObject* o, Role role) {
+  using contract::Kind;
+  if (PyFloat_Check(o)) {
+    in.number = PyFloat_AS_DOUBLE(o);
+    detail::oneElement(in, Kind::Double, "float64", &in.number);
+    return true;
+  }
+  if (PyBool_Check(o)) {
+    in.flag = o == Py_True ? 1 : 0;
+    in.number = in.flag;
+    if (role == Role::Flags)
+      detail::oneElement(in, Kind::Logical, "bool", &in.flag);
+    else
+      detail::oneElement(in, role == Role::Number ? Kind::Logical : Kind::Double, "bool",
+                         role == Role::Number ? nullptr : &in.number);
+    return true;
+  }
+  if (PyLong_Check(o)) {
+    int overflow = 0;
+    const long long i = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow != 0) {
+      in.number = overflow > 0 ? HUGE_VAL : -HUGE_VAL;
+      in.inexact = role != Role::Flags;  // a flag needs only its sign
+    } else {
+      in.number = static_cast<double>(i);
+      in.inexact = role != Role::Flags && (i > (1LL << 53) || i < -(1LL << 53));
+    }
+    detail::oneElement(in, Kind::Double, "int", &in.number);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace detail
+
+// obj as NumPy converts it to an array, refusing what would lose
+// information or not be an array at all: a masked array, or a list or tuple
+// holding one (the mask would be lost), a sequence of ragged lengths (size),
+// anything NumPy cannot convert (class). An ndarray is returned as it is.
+inline py::object asArray(py::handle obj, const char* plugin, const char* name) {
+  using contract::Reason;
+  PyObject* o = obj.ptr();
+  const bool array = py::isinstance<py::array>(obj);
+  if (!array || reinterpret_cast<PyObject*>(Py_TYPE(o)) != classes().ndarray) {
+    if (PyObject* masked = detail::maskedClass()) {
+      const bool holds = detail::holdsMasked(o, masked);
+      Py_DECREF(masked);
+      if (holds && array)
+        raise(plugin, contract::refuse(Reason::Class,
+                                       "%s is a masked array, whose mask would be lost; pass %s.filled(np.nan) "
+                                       "(masked elements become np.nan) or %s.data (the values under the mask).",
+                                       name, name, name));
+      if (holds)
+        raise(plugin, contract::refuse(Reason::Class,
+                                       "%s holds a masked array, whose mask would be lost; pass np.ma.filled(...) of "
+                                       "it, or np.ma.getdata(...) for the values under the mask.",
+                                       name));
+    }
+  }
+  if (array) return py::reinterpret_borrow<py::object>(obj);
+  PyObject* a = PyObject_CallOneArg(classes().asarray, o);  // numpy.asarray(obj)
+  if (a != nullptr) return py::reinterpret_steal<py::object>(a);
+  if (PyErr_ExceptionMatches(PyExc_MemoryError)) {
+    PyErr_Clear();
+    raiseOutOfMemory(plugin);
+  }
+  if (!PyErr_ExceptionMatches(PyExc_ValueError) && !PyErr_ExceptionMatches(PyExc_TypeError))
+    throw py::error_already_set();
+  // NumPy's own exception (its words vary between versions) becomes the cause.
+  const bool ragged = PyErr_ExceptionMatches(PyExc_ValueError);
+  PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+  PyErr_Fetch(&type, &value, &trace);
+  PyErr_NormalizeException(&type, &value, &trace);
+  if (value != nullptr && trace != nullptr) PyException_SetTraceback(value, trace);
+  Py_XDECREF(type);
+  Py_XDECREF(trace);
+  if (ragged)
+    raise(plugin,
+          contract::refuse(Reason::Size,
+                           "%s does not convert to an array of one shape: it holds sequences of different lengths.",
+                           name),
+          value);
+  raise(plugin, contract::refuse(Reason::Class, "%s does not convert to a NumPy array.", name), value);
+}
 
 // Reads argument `name` (at 0-based position `slot`) of `plugin` into `in`,
 // converted as `role` and `layout` ask: in place when it already is float64
@@ -417,79 +568,16 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
   using contract::Reason;
   PyObject* o = obj.ptr();
   contract::ArrayView& v = in.view;
-  // Python's own numbers, without NumPy (np.float64 is a float too).
-  if (PyFloat_Check(o)) {
-    in.number = PyFloat_AS_DOUBLE(o);
-    detail::oneElement(in, Kind::Double, "float64", &in.number);
-    return;
-  }
-  if (PyBool_Check(o)) {
-    in.flag = o == Py_True ? 1 : 0;
-    in.number = in.flag;
-    if (role == Role::Flags)
-      detail::oneElement(in, Kind::Logical, "bool", &in.flag);
-    else
-      detail::oneElement(in, role == Role::Number ? Kind::Logical : Kind::Double, "bool",
-                         role == Role::Number ? nullptr : &in.number);
-    return;
-  }
-  if (PyLong_Check(o)) {
-    int overflow = 0;
-    const long long i = PyLong_AsLongLongAndOverflow(o, &overflow);
-    if (i == -1 && PyErr_Occurred()) throw py::error_already_set();
-    if (overflow != 0) {
-      in.number = overflow > 0 ? HUGE_VAL : -HUGE_VAL;
-      in.inexact = role != Role::Flags;  // a flag needs only its sign
-    } else {
-      in.number = static_cast<double>(i);
-      in.inexact = role != Role::Flags && (i > (1LL << 53) || i < -(1LL << 53));
-    }
-    detail::oneElement(in, Kind::Double, "int", &in.number);
-    return;
-  }
-
-  auto& api = py::detail::npy_api::get();
-  if (api.PyArray_Check_(o)) {
-    if (Py_TYPE(o) != api.PyArray_Type_ && detail::isMasked(o))
-      raise(plugin, contract::refuse(Reason::Class,
-                                     "%s is a masked array, whose mask would be lost; pass %s.filled(np.nan) (masked "
-                                     "elements become np.nan) or %s.data (the values under the mask).",
-                                     name, name, name));
-    in.owner = py::reinterpret_borrow<py::object>(obj);
-  } else {
-    PyObject* a = api.PyArray_FromAny_(o, nullptr, 0, 0, 0, nullptr);
-    if (a == nullptr) {
-      if (PyErr_ExceptionMatches(PyExc_MemoryError)) {
-        PyErr_Clear();
-        raiseOutOfMemory(plugin);
-      }
-      if (!PyErr_ExceptionMatches(PyExc_ValueError) && !PyErr_ExceptionMatches(PyExc_TypeError))
-        throw py::error_already_set();
-      // NumPy's own exception (its words vary between versions) becomes the cause.
-      const bool ragged = PyErr_ExceptionMatches(PyExc_ValueError);
-      PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
-      PyErr_Fetch(&type, &value, &trace);
-      PyErr_NormalizeException(&type, &value, &trace);
-      if (value != nullptr && trace != nullptr) PyException_SetTraceback(value, trace);
-      Py_XDECREF(type);
-      Py_XDECREF(trace);
-      if (ragged)
-        raise(plugin,
-              contract::refuse(Reason::Size,
-                               "%s does not convert to an array of one shape: it holds sequences of different lengths.",
-                               name),
-              value);
-      raise(plugin, contract::refuse(Reason::Class, "%s does not convert to a NumPy array.", name), value);
-    }
-    in.owner = py::reinterpret_steal<py::object>(a);
-  }
-
-  const py::detail::PyArray_Proxy* a = py::detail::array_proxy(in.owner.ptr());
-  const py::detail::PyArrayDescr_Proxy* dt = py::detail::array_descriptor_proxy(a->descr);
-  const int nd = a->nd;
+  if (detail::readPythonNumber(in, o, role)) return;
+  in.owner = asArray(obj, plugin, name);
+  const py::array a = py::reinterpret_borrow<py::array>(in.owner);
+  const py::dtype dt = a.dtype();
+  const char dtKind = dt.kind(), dtOrder = dt.byteorder();
+  const int dtSize = static_cast<int>(dt.itemsize());
+  const int nd = static_cast<int>(a.ndim());
   std::size_t count = 1;
   for (int d = 0; d < nd; ++d) {
-    in.extents[d] = static_cast<std::size_t>(a->dimensions[d]);
+    in.extents[d] = static_cast<std::size_t>(a.shape(d));
     count *= in.extents[d];
   }
   v.rank = static_cast<std::size_t>(nd);
@@ -506,9 +594,9 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
   }
 
   const char* className = "unknown";
-  const Kind kind = detail::kindOf(dt->kind, dt->elsize, &className);
+  const Kind kind = detail::kindOf(dtKind, dtSize, &className);
   v.className = className;
-  const bool half = dt->kind == 'f' && dt->elsize == 2;
+  const bool half = dtKind == 'f' && dtSize == 2;
   if (kind == Kind::Other && !half) return;  // refused by class in the check
   if (nd > maxRank) {
     raise(plugin, contract::refuse(Reason::Size, "%s has %d dimensions, shape %s; expected at most %d: %s.", name, nd,
@@ -519,15 +607,14 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
     return;
   }
 
-  const int flags = a->flags;
-  const bool native = dt->byteorder != '>' || dt->elsize == 1;  // NumPy writes native order as '=' or '<' here
-  const bool inOrder = (flags & (layout == Layout::Columns ? py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_
-                                                           : py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_)) != 0;
-  const bool inPlace = inOrder && native && (flags & py::detail::npy_api::NPY_ARRAY_ALIGNED_) != 0;
+  const int flags = a.flags();
+  const bool native = dtOrder != '>' || dtSize == 1;  // NumPy writes native order as '=' or '<' here
+  const bool inOrder = (flags & (layout == Layout::Columns ? py::array::f_style : py::array::c_style)) != 0;
+  const bool inPlace = inOrder && native && (flags & kAligned) != 0;
   const bool keepsKind = role == Role::Flags ? !half : kind == Kind::Double;
   if (inPlace && keepsKind) {
     v.kind = kind;
-    v.data = count > 0 ? a->data : nullptr;
+    v.data = count > 0 ? a.data() : nullptr;
     return;
   }
 
@@ -541,45 +628,7 @@ inline void read(Input& in, py::handle obj, Role role, Layout layout, const char
     out = in.copy.get();
   }
   const bool swapped = !native, columns = layout == Layout::Columns && nd == 2;
-  bool inexact = false;
-  switch (kind) {
-    case Kind::Logical:
-      inexact = detail::convert<std::uint8_t>(a, swapped, columns, out);
-      break;
-    case Kind::Int8:
-      inexact = detail::convert<std::int8_t>(a, swapped, columns, out);
-      break;
-    case Kind::UInt8:
-      inexact = detail::convert<std::uint8_t>(a, swapped, columns, out);
-      break;
-    case Kind::Int16:
-      inexact = detail::convert<std::int16_t>(a, swapped, columns, out);
-      break;
-    case Kind::UInt16:
-      inexact = detail::convert<std::uint16_t>(a, swapped, columns, out);
-      break;
-    case Kind::Int32:
-      inexact = detail::convert<std::int32_t>(a, swapped, columns, out);
-      break;
-    case Kind::UInt32:
-      inexact = detail::convert<std::uint32_t>(a, swapped, columns, out);
-      break;
-    case Kind::Int64:
-      inexact = detail::convert<std::int64_t>(a, swapped, columns, out);
-      break;
-    case Kind::UInt64:
-      inexact = detail::convert<std::uint64_t>(a, swapped, columns, out);
-      break;
-    case Kind::Single:
-      inexact = detail::convert<float>(a, swapped, columns, out);
-      break;
-    case Kind::Double:
-      inexact = detail::convert<double>(a, swapped, columns, out);
-      break;
-    default:
-      inexact = detail::convertHalf(a, swapped, columns, out);
-      break;
-  }
+  const bool inexact = detail::convertAll(kind, a, swapped, columns, out);
   // A flag is read by its sign, which the conversion keeps.
   in.inexact = inexact && role != Role::Flags;
   if (kind == Kind::Logical || kind == Kind::Double) v.className = "float64";
@@ -678,29 +727,33 @@ void run(const char* plugin, std::size_t work, Body body) {
   if (status == common::Status::Interrupted) raiseInterrupted();
 }
 
-// A new array of NumPy type `typenum` and the given shape, C or (`columns`)
-// Fortran order; an allocation failure raises "<plugin>:outOfMemory".
-inline py::array newArray(const char* plugin, int typenum, int nd, const py::ssize_t* shape, bool columns) {
-  auto& api = py::detail::npy_api::get();
-  PyObject* descr = api.PyArray_DescrFromType_(typenum);
-  if (descr == nullptr) throw py::error_already_set();
-  PyObject* a = api.PyArray_NewFromDescr_(api.PyArray_Type_, descr, nd, shape, nullptr, nullptr,
-                                          columns ? py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_ : 0, nullptr);
-  if (a == nullptr) {
-    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw py::error_already_set();
-    PyErr_Clear();
+// The dtypes of results.
+enum class Result { Float64, Int64 };
+
+// A new array of the given dtype and shape, C or (`columns`) Fortran order;
+// an allocation failure raises "<plugin>:outOfMemory".
+inline py::array newArray(const char* plugin, Result type, int nd, const py::ssize_t* shape, bool columns) {
+  const py::dtype dt = py::reinterpret_borrow<py::dtype>(type == Result::Float64 ? classes().float64 : classes().int64);
+  std::vector<py::ssize_t> extents(shape, shape + nd), strides(static_cast<std::size_t>(nd));
+  py::ssize_t step = type == Result::Float64 ? sizeof(double) : sizeof(std::int64_t);
+  for (int i = 0; i < nd; ++i) {
+    const int d = columns ? i : nd - 1 - i;  // from the axis whose elements are adjacent
+    strides[static_cast<std::size_t>(d)] = step;
+    step *= std::max<py::ssize_t>(shape[d], 1);
+  }
+  try {
+    return py::array(dt, std::move(extents), std::move(strides));
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_MemoryError)) throw;
     raiseOutOfMemory(plugin);
   }
-  return py::reinterpret_steal<py::array>(a);
 }
 
-inline double* doubles(py::array& a) { return reinterpret_cast<double*>(py::detail::array_proxy(a.ptr())->data); }
-inline std::int64_t* int64s(py::array& a) {
-  return reinterpret_cast<std::int64_t*>(py::detail::array_proxy(a.ptr())->data);
-}
+inline double* doubles(py::array& a) { return static_cast<double*>(a.mutable_data()); }
+inline std::int64_t* int64s(py::array& a) { return static_cast<std::int64_t*>(a.mutable_data()); }
 
-constexpr int kFloat64 = py::detail::npy_api::NPY_DOUBLE_;
-constexpr int kInt64 = py::detail::npy_api::NPY_INT64_;
+constexpr Result kFloat64 = Result::Float64;
+constexpr Result kInt64 = Result::Int64;
 
 // Runs a binding's body: an allocation failure anywhere in it (a check's
 // copies, a driver's scratch) raises "<plugin>:outOfMemory".

@@ -56,55 +56,117 @@ std::size_t work(std::size_t a, std::size_t b, std::size_t c = 1) {
   return ab * c;
 }
 
-// Profiles whose ringpath accepted no start: each of the first
-// ringpath::kNoStartNotices gets a warning of its own, the rest one together.
-using ringpath::kNoStartNotices;
-
-void warnNoStart(const std::vector<char>& noStart, bool oneProfile) {
-  PyObject* category = pyhost::classes().noStart;
-  std::size_t given = 0, further = 0;
-  for (std::size_t j = 0; j < noStart.size(); ++j) {
-    if (noStart[j] == 0) continue;
-    if (given == kNoStartNotices) {
-      ++further;
-      continue;
+// Y with its periods along `axis`: 0 (the default) reads Y as it is; the
+// last axis of a 2-D Y reads Y.T, a view, so that a C-ordered (p, n) array
+// is read in place as the (n, p) profiles it holds. True for the latter.
+bool readProfiles(Input& Y, py::handle Yobj, py::handle axisObj, const char* plugin) {
+  PyObject* o = axisObj.ptr();
+  if (PyLong_CheckExact(o) && PyLong_AsLong(o) == 0) {
+    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes);
+    return false;
+  }
+  py::object a = pyhost::asArray(Yobj, plugin, "Y");
+  const int nd = static_cast<int>(py::reinterpret_borrow<py::array>(a).ndim());
+  bool periodsLast = false;
+  if (nd <= 2) {
+    py::object index;
+    if (!PyBool_Check(o)) index = py::reinterpret_steal<py::object>(PyNumber_Index(o));
+    if (!index) {
+      PyErr_Clear();
+      const std::string shown = py::repr(axisObj).cast<std::string>().substr(0, 60);
+      pyhost::raise(plugin,
+                    contract::refuse(contract::Reason::Class,
+                                     "axis must be an integer, the axis of Y that holds the periods; got %s %s.",
+                                     Py_TYPE(o)->tp_name, shown.c_str()));
     }
-    ++given;
+    const long long axis = PyLong_AsLongLong(index.ptr());
+    const int axes = nd < 1 ? 1 : nd;
+    if (PyErr_Occurred() || axis < -axes || axis >= axes) {
+      PyErr_Clear();
+      const std::string shown = py::repr(index).cast<std::string>().substr(0, 60);
+      pyhost::raise(plugin,
+                    contract::refuse(contract::Reason::Value,
+                                     "axis must be %s for a Y of %d dimension%s (the axis that holds the periods); "
+                                     "got %s.",
+                                     axes == 1 ? "0 or -1" : "0, 1, -2 or -1", nd, nd == 1 ? "" : "s", shown.c_str()));
+    }
+    periodsLast = nd == 2 && (axis == 1 || axis == -1);
+  }
+  pyhost::read(Y, periodsLast ? py::handle(a.attr("T")) : py::handle(a), Role::Doubles, Layout::Columns, plugin, "Y", 2,
+               kProfileShapes);
+  return periodsLast;
+}
+
+// The results of a call read with periodsLast, turned back to the user's orientation.
+py::object oriented(py::array a, bool periodsLast) { return periodsLast ? py::object(a.attr("T")) : py::object(a); }
+
+// The noStart warnings of a ringpath call, in Python's words: each of the
+// profiles with a notice of its own, then one for the rest
+// (ringpath/notices.hpp). Ctrl-C between them ends the call.
+void warnNoStart(const ringpath::NoStartNotices& notices, bool oneProfile, bool periodsLast) {
+  PyObject* category = pyhost::classes().noStart;
+  const auto own = [&](std::size_t j) {
+    if (PyErr_CheckSignals() != 0) pyhost::raiseInterrupted();
     char text[256];
     if (oneProfile)
       std::snprintf(text, sizeof text,
                     "No start of the profile is accepted; A and C hold the pass of the start tried last, k.");
+    else if (periodsLast)
+      std::snprintf(text, sizeof text,
+                    "No start of profile %zu is accepted; A[%zu] and C[%zu] hold the pass of the start tried last, "
+                    "k[%zu].",
+                    j, j, j, j);
     else
       std::snprintf(text, sizeof text,
                     "No start of profile %zu is accepted; A[:, %zu] and C[:, %zu] hold the pass of the start tried "
                     "last, k[%zu].",
                     j, j, j, j);
     pyhost::warn(category, "ringpath", "noStart", text);
-  }
-  if (further > 0) {
+    return true;
+  };
+  const auto further = [&](std::size_t count, std::size_t total) {
+    if (PyErr_CheckSignals() != 0) pyhost::raiseInterrupted();
     char text[512];
     // A column has no accepted start exactly when its last assets fail the
     // rule every accepted pass meets (ringpath::acceptedEnd).
-    std::snprintf(text, sizeof text,
-                  "%zu further %s no accepted start (%zu in all); they are those with "
-                  "~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0)).",
-                  further, further == 1 ? "profile has" : "profiles have", given + further);
+    std::snprintf(text, sizeof text, "%zu further %s no accepted start (%zu in all); they are those with %s.", count,
+                  count == 1 ? "profile has" : "profiles have", total,
+                  periodsLast ? "~(A[:, -1] < 1e-6) | (A[:, -1] < -1e-9 * np.abs(Y).max(axis=1))"
+                              : "~(A[-1] < 1e-6) | (A[-1] < -1e-9 * np.abs(Y).max(axis=0))");
     pyhost::warn(category, "ringpath", "noStart", text);
-  }
+    return true;
+  };
+  ringpath::giveNoStart(notices, own, further);
+}
+
+bool signalled() { return PyErr_CheckSignals() != 0; }
+
+// The profiles of flags noStart[0..p-1] that have no accepted start, as an int64 array (for a block of a
+// split call, whose caller gives the notices of the whole call).
+py::array noStartProfiles(const std::vector<char>& noStart) {
+  std::size_t count = 0;
+  for (char f : noStart) count += f != 0;
+  const py::ssize_t shape[1] = {static_cast<py::ssize_t>(count)};
+  py::array out = pyhost::newArray("ringpath", pyhost::kInt64, 1, shape, false);
+  std::int64_t* at = pyhost::int64s(out);
+  for (std::size_t j = 0; j < noStart.size(); ++j)
+    if (noStart[j] != 0) *at++ = static_cast<std::int64_t>(j);
+  return out;
 }
 
 py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py::handle sigmaObj,
-                        py::handle threadsObj) {
+                        py::handle threadsObj, py::handle axisObj, bool giveNotices) {
   const char* plugin = "ringpath";
   return pyhost::guarded(plugin, [&]() -> py::object {
     Input Y, R, beta, sigma;
-    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes);
+    const bool periodsLast = readProfiles(Y, Yobj, axisObj, plugin);
     pyhost::read(R, Robj, Role::Number, Layout::Elements, plugin, "R");
     pyhost::read(beta, betaObj, Role::Number, Layout::Elements, plugin, "beta");
     pyhost::read(sigma, sigmaObj, Role::Number, Layout::Elements, plugin, "sigma");
     const unsigned threads = pyhost::threadCount(threadsObj, plugin);
     ringpath::Call call;
-    raiseIf(plugin, ringpath::check(ringpath::Request{Y.view, R.view, beta.view, sigma.view}, pyhost::words(), call),
+    raiseIf(plugin,
+            ringpath::check(ringpath::Request{Y.view, R.view, beta.view, sigma.view}, pyhost::words(periodsLast), call),
             {&Y, &R, &beta, &sigma}, {"Y", "R", "beta", "sigma"});
 
     const std::size_t n = static_cast<std::size_t>(call.Y.n), p = call.Y.p;
@@ -131,24 +193,42 @@ py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py
         return solver.run(call.Y, out, stop, threads);
       });
     }
+    py::object kOut = oneProfile ? py::object(py::int_(kOne)) : py::object(k);
+    if (!giveNotices)
+      return py::make_tuple(oriented(A, periodsLast), oriented(C, periodsLast), kOut, noStartProfiles(noStart));
     if (call.rowOfProfiles)
-      pyhost::warn(pyhost::classes().rowVector, plugin, "rowVector", common::rowOfProfilesWarning(pyhost::words()));
+      pyhost::warn(pyhost::classes().rowVector, plugin, "rowVector",
+                   common::rowOfProfilesWarning(pyhost::words(periodsLast)));
     if (call.patient) pyhost::warn(pyhost::classes().patient, plugin, "patient", ringpath::patientWarning());
-    warnNoStart(noStart, oneProfile);
-    if (oneProfile) return py::make_tuple(A, C, py::int_(kOne));
-    return py::make_tuple(A, C, k);
+    ringpath::NoStartNotices notices;
+    common::Stop stop(signalled);
+    if (!ringpath::collectNoStart(noStart.data(), p, &notices, stop)) pyhost::raiseInterrupted();
+    warnNoStart(notices, oneProfile, periodsLast);
+    return py::make_tuple(oriented(A, periodsLast), oriented(C, periodsLast), kOut);
   });
 }
 
-py::object ringsmoothCall(py::handle Yobj, py::handle Robj, py::handle threadsObj) {
+// The noStart warnings of a call split into blocks of profiles, given once
+// by its caller: `profiles` are the 0-based numbers of the whole call's
+// profiles without an accepted start, in order.
+void warnNoStartOf(py::handle profiles, bool oneProfile, bool periodsLast) {
+  py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> numbers =
+      py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(profiles);
+  if (!numbers) throw py::error_already_set();
+  warnNoStart(ringpath::noStartNotices(numbers.data(), static_cast<std::size_t>(numbers.size())), oneProfile,
+              periodsLast);
+}
+
+py::object ringsmoothCall(py::handle Yobj, py::handle Robj, py::handle threadsObj, py::handle axisObj,
+                          bool giveNotices) {
   const char* plugin = "ringsmooth";
   return pyhost::guarded(plugin, [&]() -> py::object {
     Input Y, R;
-    pyhost::read(Y, Yobj, Role::Doubles, Layout::Columns, plugin, "Y", 2, kProfileShapes);
+    const bool periodsLast = readProfiles(Y, Yobj, axisObj, plugin);
     pyhost::read(R, Robj, Role::Number, Layout::Elements, plugin, "R");
     const unsigned threads = pyhost::threadCount(threadsObj, plugin);
     ringsmooth::Call call;
-    raiseIf(plugin, ringsmooth::check(ringsmooth::Request{Y.view, R.view}, pyhost::words(), call), {&Y, &R},
+    raiseIf(plugin, ringsmooth::check(ringsmooth::Request{Y.view, R.view}, pyhost::words(periodsLast), call), {&Y, &R},
             {"Y", "R"});
 
     const std::size_t n = static_cast<std::size_t>(call.Y.n), p = call.Y.p;
@@ -173,10 +253,11 @@ py::object ringsmoothCall(py::handle Yobj, py::handle Robj, py::handle threadsOb
         return smoother.run(call.Y, out, stop, threads);
       });
     }
-    if (call.rowOfProfiles)
-      pyhost::warn(pyhost::classes().rowVector, plugin, "rowVector", common::rowOfProfilesWarning(pyhost::words()));
+    if (call.rowOfProfiles && giveNotices)
+      pyhost::warn(pyhost::classes().rowVector, plugin, "rowVector",
+                   common::rowOfProfilesWarning(pyhost::words(periodsLast)));
     if (oneProfile) return py::make_tuple(A, py::int_(kOne), py::float_(vOne));
-    return py::make_tuple(A, k, v);
+    return py::make_tuple(oriented(A, periodsLast), k, v);
   });
 }
 
@@ -220,7 +301,8 @@ py::object gridbracketCall(py::handle xObj, py::handle gridObj, py::handle threa
 
 py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj, py::handle CnextObj,
                          py::handle gridObj, py::handle stateObj, py::handle PObj, py::handle cashObj,
-                         py::handle betaObj, py::handle rObj, py::handle sigmaObj, py::handle threadsObj) {
+                         py::handle betaObj, py::handle rObj, py::handle sigmaObj, py::handle threadsObj,
+                         bool giveNotices) {
   const char* plugin = "focbisect";
   return pyhost::guarded(plugin, [&]() -> py::object {
     using namespace focbisect;
@@ -265,6 +347,8 @@ py::object focbisectCall(py::handle loObj, py::handle hiObj, py::handle heldObj,
     raiseIf(plugin, check(request, pyhost::words(), call),
             {&lo, &hi, &Cnext, &grid, &state, &P, &cash, &beta, &r, &sigma},
             {"lo", "hi", "Cnext", "grid", "state", "P", "cash", "beta", "r", "sigma"});
+    if (call.grossRate && giveNotices)
+      pyhost::warn(pyhost::classes().grossRate, plugin, "grossRate", grossRateWarning("r", request.r, pyhost::words()));
 
     const py::ssize_t shape[1] = {static_cast<py::ssize_t>(call.agents.n)};
     py::array c = pyhost::newArray(plugin, pyhost::kFloat64, 1, shape, false);
@@ -290,22 +374,18 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled core of ringtools; call the functions of the ringtools package instead.";
   pyhost::mainThread() = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
   pyhost::registerClasses();
-  m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"), py::arg("threads"));
-  m.def("ringsmooth", &ringsmoothCall, py::arg("Y"), py::arg("R"), py::arg("threads"));
+  m.def("ringpath", &ringpathCall, py::arg("Y"), py::arg("R"), py::arg("beta"), py::arg("sigma"), py::arg("threads"),
+        py::arg("axis"), py::arg("notices"));
+  m.def("ringsmooth", &ringsmoothCall, py::arg("Y"), py::arg("R"), py::arg("threads"), py::arg("axis"),
+        py::arg("notices"));
   m.def("focbisect", &focbisectCall, py::arg("lo"), py::arg("hi"), py::arg("held"), py::arg("Cnext"), py::arg("grid"),
         py::arg("state"), py::arg("P"), py::arg("cash"), py::arg("beta"), py::arg("r"), py::arg("sigma"),
-        py::arg("threads"));
-  // collected(function, *args): (function(*args), [the warnings it would have given]).
-  m.def("collected", [](py::function function, py::args args) {
-    py::list sink;
-    PyObject* before = pyhost::warningSink();
-    pyhost::warningSink() = sink.ptr();
-    struct Restore {
-      PyObject* before;
-      ~Restore() { pyhost::warningSink() = before; }
-    } restore{before};
-    py::object result = function(*args);
-    return py::make_tuple(result, sink);
-  });
+        py::arg("threads"), py::arg("notices"));
+  // For ringtools.dask: the notices of a split call, given once by its caller, and an argument read as the
+  // functions read it (refusing masks and ragged sequences).
+  m.def("warn_no_start", &warnNoStartOf, py::arg("profiles"), py::arg("one_profile"), py::arg("periods_last"));
+  m.def(
+      "as_array", [](py::handle a, const char* plugin, const char* name) { return pyhost::asArray(a, plugin, name); },
+      py::arg("a"), py::arg("plugin"), py::arg("name"));
   m.def("gridbracket", &gridbracketCall, py::arg("x"), py::arg("grid"), py::arg("threads"));
 }

@@ -113,12 +113,15 @@ inline bool tailHolds(Economy& e, const double* X, SegmentTotals& totals, int L,
     if (K > 0) {
       const double spend = c / R * gK;
       const double d = (K * (K + 7.0) * u * M + K * kTiny) / std::min(R, RK) * (1 + slack);
-      if (!(lo - spend - d - slack * (lo + spend + d) >= 0)) return false;
+      // What is allowed for: the plan's rounding, d, and the bound's own.
+      const double allowance = d + slack * (lo + spend + d);
+      if (!(lo - spend - allowance >= 0)) return false;
     }
     if (last) return true;
     const double spend = c / R * gLen;
     const double d = (len * (len + 7.0) * u * M + len * kTiny) / std::min(R, Rlen) * (1 + slack);
-    const double next = Rlen * (lo - spend - d) - slack * Rlen * (lo + spend + d);
+    const double allowance = d + slack * (lo + spend + d);
+    const double next = Rlen * (lo - spend - allowance);
     // 1 - F g(len) from above: F g(len) is within 128 u of its exact value
     // (g is 50 library powers added, each within an ulp).
     const double keep = 1.0 - F * gLen + 128 * u;

@@ -107,6 +107,41 @@ TEST(FocbisectGateway, WorkedEconomyAsRowsOrColumns) {
   }
 }
 
+TEST(FocbisectGateway, AGrossFactorGivenAsTheNetRateIsAskedAboutAndKeepsItsResults) {
+  // r is the net rate; r >= 1 asks whether the gross factor was given (par(4) = 1.03 for r = 0.03).
+  const struct {
+    double r;
+    const char* notice;  // "" for none
+  } cases[] = {
+      {0.04, ""},
+      {0.999, ""},
+      {1.0,
+       "par(4) = 1 is read as the net interest rate r, so the gross factor 1 + r is 2. Was the gross factor "
+       "given? Then pass par(4) = 0 instead."},
+      {1.03,
+       "par(4) = 1.03 is read as the net interest rate r, so the gross factor 1 + r is 2.03. Was the gross "
+       "factor given? Then pass par(4) = 0.03 instead."},
+      {std::nan(""), ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.r);
+    Call c = workedEconomy();
+    c.par[3] = k.r;
+    auto out = run(c);
+    ASSERT_FALSE(out.failed) << out.message;
+    if (*k.notice == '\0') {
+      EXPECT_TRUE(out.warnings.empty());
+    } else {
+      ASSERT_EQ(out.warnings.size(), 1u);
+      EXPECT_EQ(out.warnings[0].id, "focbisect:grossRate");
+      EXPECT_EQ(out.warnings[0].message, k.notice);
+    }
+    const auto ref = expected(c, {false, false, false});
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(0)), ref.c));  // results as for the r given
+    EXPECT_TRUE(bitsEqual(standin::values(out.result(1)), ref.resid));
+  }
+}
+
 TEST(FocbisectGateway, MixedShapesGiveTheSameAgents) {
   // lo as a row, the others as columns: element i is agent i either way.
   Call c = workedEconomy();

@@ -20,6 +20,20 @@ function test_focbisect()
   [r, rr] = focbisect_ref(lo, hi, false(1, 3), Cnext, grid, state, P, cash, par);
   expect_bits([c; resid], [r; rr], 'worked economy against the reference');
 
+  % r is the net rate: the gross factor given as r (1.03) is asked about, and computed as given.
+  lastwarn('');
+  text = evalc('[cg, rg] = focbisect(lo, hi, false(1, 3), Cnext, grid, state, P, cash, [2 5 0.95 1.03 2]);');
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'focbisect:grossRate') && ~isempty(strfind(msg, ['par(4) = 1.03 is read as the net interest ' ...
+         'rate r, so the gross factor 1 + r is 2.03. Was the gross factor given? Then pass par(4) = 0.03 instead.'])), ...
+         'gross factor as r: %s "%s"', id, msg);
+  assert(numel(strfind(text, 'Was the gross factor given?')) == 1, 'one notice: "%s"', text);
+  [rcg, rrg] = focbisect_ref(lo, hi, false(1, 3), Cnext, grid, state, P, cash, [2 5 0.95 1.03 2]);
+  expect_bits([cg; rg], [rcg; rrg], 'gross factor as r: the results of the r given');
+  lastwarn('');
+  evalc('focbisect(lo, hi, false(1, 3), Cnext, grid, state, P, cash, par);');
+  assert(isempty(lastwarn()), 'no notice for r = 0.04');
+
   % Columns, a mix of shapes, and the table as a vector give the same row results.
   [cc, rc] = focbisect(lo', hi', false(3, 1), Cnext, grid', state', P, cash', par');
   expect_bits([cc; rc], [c; resid], 'column vectors');

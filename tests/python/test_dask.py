@@ -1,8 +1,7 @@
-"""ringtools.dask: the four functions over dask arrays give the bits and warnings of one local call, on the local
-schedulers, a LocalCluster of worker processes and a loopback cluster of a scheduler and two workers started here
-from this interpreter; refusals that the shapes show come before any task, and without ringtools a worker says why.
-
-Refusal messages are not compared (their words belong to the local functions): the class and identifier are.
+"""ringtools.dask: the four functions over dask arrays give the bits and warnings (their full texts, in order) of
+one local call, on the local schedulers (a pool of processes among them), a LocalCluster of worker processes and a
+loopback cluster of a scheduler and two workers started here from this interpreter; refusals that the shapes show
+come before any task, and without ringtools a worker says why.
 """
 import os
 import signal
@@ -90,11 +89,23 @@ def loopback(tmp_path_factory):
         log.close()
 
 
-@pytest.fixture(params=["sync", "threads", "local-cluster", "loopback"])
+@pytest.fixture(scope="module")
+def process_pool():
+    """Worker processes for the "processes" scheduler, started once (each of them imports ringtools)."""
+    import concurrent.futures
+    import multiprocessing
+    with concurrent.futures.ProcessPoolExecutor(2, mp_context=multiprocessing.get_context("spawn")) as pool:
+        yield pool
+
+
+@pytest.fixture(params=["sync", "threads", "processes", "local-cluster", "loopback"])
 def scheduler(request):
+    """The keywords of dask.compute that choose a scheduler."""
     if request.param in ("sync", "threads"):
-        return request.param
-    return request.getfixturevalue(request.param.replace("-", "_"))
+        return {"scheduler": request.param}
+    if request.param == "processes":
+        return {"scheduler": "processes", "pool": request.getfixturevalue("process_pool")}
+    return {"scheduler": request.getfixturevalue(request.param.replace("-", "_"))}
 
 
 # --------------------------------------------------------------------- cases
@@ -160,6 +171,13 @@ def _case_focbisect():
     return "focbisect", dargs, (lo, hi, held, Cnext, grid, state, P, cash), dict(beta=0.96, r=0.03, sigma=1.5)
 
 
+def _case_focbisect_gross_factor_as_r():
+    # r >= 1: one GrossRateWarning for the call, not one per block.
+    lo, hi, held, Cnext, grid, state, P, cash = _population(300, 18)
+    dargs = (da.from_array(lo, chunks=70), hi, held, Cnext, grid, state, P, cash)
+    return "focbisect", dargs, (lo, hi, held, Cnext, grid, state, P, cash), dict(beta=0.96, r=1.03, sigma=1.5)
+
+
 def _case_gridbracket():
     x = np.random.default_rng(8).random((40, 30)) * 14 - 2
     x[3, 4], x[5, 0] = np.nan, np.inf
@@ -171,23 +189,43 @@ def _case_gridbracket_scalar():
     return "gridbracket", (da.from_array(np.float64(2.5)), [1, 2, 3]), (2.5, [1, 2, 3]), {}
 
 
-CASES = [_case_ringpath_2d, _case_ringpath_one_profile, _case_ringpath_row, _case_ringpath_patient, _case_ringsmooth_2d,
-         _case_ringsmooth_one_profile, _case_focbisect, _case_gridbracket, _case_gridbracket_scalar]
+def _case_ringpath_many_without_start():
+    # 60 profiles without a start over six blocks: ten notices numbered in the whole call and one summary.
+    Y = _with_no_start(_incomes(12, 90, 11), list(range(5, 65)))
+    return "ringpath", (da.from_array(Y, chunks=(12, 15)), 1.03, 0.95, 2.0), (Y, 1.03, 0.95, 2.0), {}
+
+
+def _case_ringpath_periods_last():
+    # (profiles, periods), one profile a row: split along axis 0, notices in that orientation's words.
+    Y = np.ascontiguousarray(_with_no_start(_incomes(14, 40, 12), [2, 21, 22, 39]).T)
+    return ("ringpath", (da.from_array(Y, chunks=(9, 5)), 1.03, 0.95, 2.0), (Y, 1.03, 0.95, 2.0), {"axis": -1})
+
+
+def _case_ringsmooth_periods_last():
+    Y = _incomes(11, 26, 13).T
+    return "ringsmooth", (da.from_array(Y, chunks=(7, 11)), 1.04), (Y, 1.04), {"axis": 1}
+
+
+CASES = [_case_ringpath_2d, _case_ringpath_one_profile, _case_ringpath_row, _case_ringpath_patient,
+         _case_ringpath_many_without_start, _case_ringpath_periods_last, _case_ringsmooth_2d,
+         _case_ringsmooth_one_profile, _case_ringsmooth_periods_last, _case_focbisect, _case_focbisect_gross_factor_as_r, _case_gridbracket,
+         _case_gridbracket_scalar]
 
 
 def _recorded(call):
+    """call() and the warnings it gave: class, identifier and text, in the order given."""
     with warnings.catch_warnings(record=True) as given:
         warnings.simplefilter("always")
         result = call()
-    return result, sorted((type(w.message).__name__, getattr(w.message, "identifier", "")) for w in given)
+    return result, [(type(w.message).__name__, getattr(w.message, "identifier", ""), str(w.message)) for w in given]
 
 
 @pytest.mark.parametrize("case", CASES, ids=[c.__name__[6:] for c in CASES])
 def test_same_bits_and_warnings_as_one_local_call(case, scheduler):
     name, dargs, largs, kwargs = case()
     want, want_warnings = _recorded(lambda: getattr(ringtools, name)(*largs, **kwargs))
-    got, got_warnings = _recorded(lambda: dask.compute(*getattr(rd, name)(*dargs, **kwargs), scheduler=scheduler))
-    assert got_warnings == want_warnings  # each warning once, none lost on a worker
+    got, got_warnings = _recorded(lambda: dask.compute(*getattr(rd, name)(*dargs, **kwargs), **scheduler))
+    assert got_warnings == want_warnings  # each warning once, in order, none lost on a worker
     assert len(got) == len(want)
     for position, (g, w) in enumerate(zip(got, want)):
         assert np.asarray(g).dtype == np.asarray(w).dtype, f"result {position}"
@@ -195,6 +233,27 @@ def test_same_bits_and_warnings_as_one_local_call(case, scheduler):
             assert np.array_equal(g, w), f"result {position}"
         else:
             assert_same_bits(g, w, f"result {position}")
+
+
+def test_a_warning_made_an_error_ends_compute_as_it_ends_the_local_call(scheduler):
+    Y = _with_no_start(_incomes(10, 20, 14), [4, 13])
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", ringtools.NoStartWarning)
+        with pytest.raises(ringtools.NoStartWarning) as local:
+            ringtools.ringpath(Y, 1.03, 0.95, 2.0)
+        A, C, k = rd.ringpath(da.from_array(Y, chunks=(10, 6)), 1.03, 0.95, 2.0)
+        with pytest.raises(ringtools.NoStartWarning) as got:
+            dask.compute(A, C, k, **scheduler)
+    assert str(got.value) == str(local.value) and got.value.identifier == "ringpath:noStart"
+
+
+def test_periods_last_splits_along_the_profiles_and_keeps_the_orientation():
+    Y = np.ascontiguousarray(_incomes(10, 30, 15).T)  # (p, n)
+    A, C, k = rd.ringpath(da.from_array(Y, chunks=(8, 4)), 1.03, 0.95, 2.0, axis=-1)
+    assert A.shape == (30, 11) and C.shape == (30, 10) and k.shape == (30,)
+    assert A.chunks == ((8, 8, 8, 6), (11,)) and k.chunks == ((8, 8, 8, 6),)
+    A2, k2, v2 = rd.ringsmooth(da.from_array(Y, chunks=(8, 4)), 1.03, axis=1)
+    assert A2.chunks == ((8, 8, 8, 6), (10,)) and v2.chunks == ((8, 8, 8, 6),)
 
 
 # ------------------------------------------------------- laziness, refusals
@@ -290,6 +349,73 @@ def test_refusals_raise_at_the_call_as_the_local_call_raises_them(case, counted)
     assert counted.runs == []
 
 
+class _Duck:
+    """A Dask collection that is not a dask array, as a dask-backed xarray.DataArray is: its dask array is .data."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def __dask_graph__(self):
+        return self.data.__dask_graph__()
+
+    def __dask_keys__(self):
+        return self.data.__dask_keys__()
+
+    def __dask_postcompute__(self):
+        return self.data.__dask_postcompute__()
+
+    def __dask_postpersist__(self):
+        return self.data.__dask_postpersist__()
+
+    def __dask_tokenize__(self):
+        return self.data.name
+
+
+def test_a_dask_collection_stays_lazy_in_its_own_chunks(counted):
+    Y = counted(_incomes(12, 20, 16)).rechunk((12, 7))
+    A, C, k = rd.ringpath(_Duck(Y), 1.03, 0.95, 2.0)
+    idx, w = rd.gridbracket(_Duck(Y), [0.0, 1, 2, 4])
+    assert counted.runs == []  # nothing computed to make the graph
+    assert k.chunks == ((7, 7, 6),) and idx.chunks == Y.chunks
+    assert_same_bits(dask.compute(A, scheduler="sync")[0], ringtools.ringpath(Y.compute(), 1.03, 0.95, 2.0)[0], "A")
+
+
+def test_a_dask_backed_data_array_stays_lazy():
+    xr = pytest.importorskip("xarray")
+    Y = _incomes(10, 16, 17)
+    data = xr.DataArray(da.from_array(Y, chunks=(10, 5)), dims=("week", "household"))
+    A, k, v = rd.ringsmooth(data, 1.03)
+    assert k.chunks == ((5, 5, 5, 1),)
+    assert_same_bits(v.compute(), ringtools.ringsmooth(Y, 1.03)[2], "v")
+
+
+def _same_refusal(local_call, dask_call):
+    with pytest.raises(ringtools.Error) as local:
+        local_call()
+    with pytest.raises(ringtools.Error) as got:
+        dask_call()
+    assert (type(got.value), got.value.identifier, str(got.value)) == (type(local.value), local.value.identifier,
+                                                                       str(local.value))
+    return got.value
+
+
+def test_masks_ragged_sequences_and_shapes_are_refused_with_the_local_calls_words():
+    masked = np.ma.masked_array(np.ones((6, 3)), mask=np.eye(6, 3, dtype=bool))
+    cases = {
+        "masked array": ("ringpath", (masked, 1.05, 0.9, 2.0)),
+        "masked array in a list": ("ringpath", ([masked[:, 0], masked[:, 1]], 1.05, 0.9, 2.0)),
+        "ragged list": ("ringsmooth", ([[1.0, 2.0], [3.0]], 1.05)),
+        "Y of three dimensions": ("ringpath", (np.ones((52, 4, 3)), 1.05, 0.9, 2.0)),
+        "ragged grid": ("gridbracket", (np.ones(3), [[0.0, 1.0], [2.0]])),
+        "masked x": ("gridbracket", (np.ma.masked_array([0.5, 1.5], mask=[0, 1]), [0.0, 1.0, 2.0])),
+    }
+    for case, (name, args) in cases.items():
+        error = _same_refusal(lambda: getattr(ringtools, name)(*args), lambda: getattr(rd, name)(*args))
+        assert case != "Y of three dimensions" or "(52, 4, 3)" in str(error)  # the user's shape, not a probe's
+    dask_masked = da.ma.masked_array(da.ones((6, 3), chunks=3), mask=da.eye(6, chunks=3)[:, :3] > 0)
+    _same_refusal(lambda: ringtools.ringpath(masked, 1.05, 0.9, 2.0), lambda: rd.ringpath(dask_masked, 1.05, 0.9, 2.0))
+
+
 def test_a_state_out_of_range_is_refused_when_its_block_runs_naming_the_block(local_cluster):
     lo, hi, held, Cnext, grid, state, P, cash = _population(300, 3)
     held[:] = False
@@ -308,7 +434,7 @@ def test_warnings_of_outputs_computed_together_come_once(local_cluster):
     Y = _with_no_start(_incomes(15, 12, 9), [2, 9])
     A, C, k = rd.ringpath(da.from_array(Y, chunks=(15, 5)), 1.03, 0.95, 2.0)
     _, given = _recorded(lambda: dask.compute(A, C, k, A.sum(), scheduler=local_cluster))
-    assert given == [("NoStartWarning", "ringpath:noStart")] * 2
+    assert [(kind, identifier) for kind, identifier, _ in given] == [("NoStartWarning", "ringpath:noStart")] * 2
 
 
 # --------------------------------------------------------------- the cluster

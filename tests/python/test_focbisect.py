@@ -93,3 +93,25 @@ def test_bits_of_the_reference_implementation(reference, seed, N, ns, m, ordered
                                            a["state"] + 1.0, a["P"], a["cash"], [ns, m, beta, r, sigma])
     assert_same_bits(c, ref_c[0], "c")
     assert_same_bits(resid, ref_resid[0], "resid")
+
+
+@pytest.mark.parametrize("r, notice", [
+    (0.04, None),
+    (0.999, None),
+    (1.03, "r = 1.03 is read as the net interest rate r, so the gross factor 1 + r is 2.03. Was the gross factor "
+           "given? Then pass r = 0.03 instead."),
+    (np.array([1.0]), "r = 1 is read as the net interest rate r, so the gross factor 1 + r is 2. Was the gross "
+                      "factor given? Then pass r = 0 instead."),
+    (np.nan, None),
+])
+def test_a_gross_factor_given_as_r_is_asked_about_and_computed_as_given(r, notice):
+    import warnings
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        c, resid = call([0.01] * 3, [1, 1, 5], [False] * 3, state=[0, 1, 1], cash=[1, 1, 5], r=r)
+    assert [(w.category, w.message.identifier, str(w.message)) for w in caught] == (
+        [] if notice is None else [(ringtools.GrossRateWarning, "focbisect:grossRate", notice)])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        c2, resid2 = call([0.01] * 3, [1, 1, 5], [False] * 3, state=[0, 1, 1], cash=[1, 1, 5], r=r)
+    assert c.tobytes() == c2.tobytes() and resid.tobytes() == resid2.tobytes()

@@ -52,3 +52,25 @@ def test_the_types_and_the_licence_are_installed():
     for name in ("ringtools/py.typed", "ringtools/__init__.pyi", "ringtools/_errors.pyi", "ringtools/dask.py"):
         assert name in files
     assert any(f.endswith(".dist-info/LICENSE") for f in files)
+
+
+def test_the_build_requirements_cover_what_the_build_imports():
+    # pip install . with build isolation sees only [build-system] requires: every module setup.py imports
+    # beyond the standard library must be there.
+    import ast
+    import os
+    try:
+        import tomllib
+    except ImportError:  # Python < 3.11
+        tomllib = pytest.importorskip("tomli")
+    root = os.environ.get("RINGTOOLS_SOURCE_DIR") or pytest.skip("RINGTOOLS_SOURCE_DIR is not set")
+    with open(os.path.join(root, "pyproject.toml"), "rb") as f:
+        build = tomllib.load(f)["build-system"]
+    required = {r.split(">")[0].split("=")[0].split("[")[0].strip().lower() for r in build["requires"]}
+    with open(os.path.join(root, "setup.py")) as f:
+        tree = ast.parse(f.read())
+    imported = {(n.module if isinstance(n, ast.ImportFrom) else a.name).split(".")[0]
+                for n in ast.walk(tree) if isinstance(n, (ast.Import, ast.ImportFrom))
+                for a in (n.names if isinstance(n, ast.Import) else [n])}
+    assert imported - set(sys.stdlib_module_names) <= required == {"setuptools", "pybind11"}
+    assert build["build-backend"] == "setuptools.build_meta"

@@ -198,3 +198,66 @@ def test_a_patient_household_is_warned_once_and_its_results_kept(R, beta, warns)
         warnings.simplefilter("ignore")
         A2, C2, k2 = ringtools.ringpath(Y, R, beta, 2)
     assert A.tobytes() == A2.tobytes() and C.tobytes() == C2.tobytes() and (k == k2).all()
+
+
+def _given(call):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        result = call()
+    return result, [str(w.message) for w in caught]
+
+
+@pytest.mark.parametrize("axis", [1, -1])
+def test_periods_along_the_last_axis_give_the_transposed_results_and_notices_in_that_orientation(axis):
+    rng = np.random.default_rng(21)
+    Y = rng.random((9, 14)) * 3
+    Y[2, [1, 12]] = np.nan
+    (A, C, k), notices = _given(lambda: ringtools.ringpath(Y, 1.03, 0.95, 2.0))
+    YT = np.ascontiguousarray(Y.T)  # (p, n), C order: read in place
+    (At, Ct, kt), noticesT = _given(lambda: ringtools.ringpath(YT, 1.03, 0.95, 2.0, axis=axis))
+    assert At.shape == (14, 10) and Ct.shape == (14, 9) and At.flags.c_contiguous
+    assert_same_bits(At, A.T, "A")
+    assert_same_bits(Ct, C.T, "C")
+    assert np.array_equal(kt, k)
+    assert noticesT == [f"No start of profile {j} is accepted; A[{j}] and C[{j}] hold the pass of the start tried "
+                        f"last, k[{j}]." for j in (1, 12)]
+    assert len(notices) == 2
+    (As, ks, vs), (Ast, kst, vst) = ringtools.ringsmooth(Y, 1.03), ringtools.ringsmooth(YT, 1.03, axis=axis)
+    assert Ast.shape == YT.shape
+    assert_same_bits(Ast, As.T, "A")
+    assert np.array_equal(kst, ks) and vst.tobytes() == vs.tobytes()
+
+
+def test_the_summary_in_the_last_axis_orientation_finds_every_profile():
+    Y = np.ones((30, 5))  # (p, n)
+    Y[3:28, 1] = np.nan
+    (A, C, k), notices = _given(lambda: ringtools.ringpath(Y, 1.05, 0.9, 2, axis=-1))
+    assert notices[-1] == ("15 further profiles have no accepted start (25 in all); they are those with "
+                           "~(A[:, -1] < 1e-6) | (A[:, -1] < -1e-9 * np.abs(Y).max(axis=1)).")
+    assert np.array_equal(np.flatnonzero(~(A[:, -1] < 1e-6) | (A[:, -1] < -1e-9 * np.abs(Y).max(axis=1))),
+                          np.arange(3, 28))
+
+
+@pytest.mark.parametrize("Y, axis, kind, message", [
+    (np.ones((4, 3)), 2, ringtools.InvalidValueError,
+     "axis must be 0, 1, -2 or -1 for a Y of 2 dimensions (the axis that holds the periods); got 2."),
+    (np.ones(4), 1, ringtools.InvalidValueError,
+     "axis must be 0 or -1 for a Y of 1 dimension (the axis that holds the periods); got 1."),
+    (np.ones((4, 3)), 1.0, ringtools.ClassError,
+     "axis must be an integer, the axis of Y that holds the periods; got float 1.0."),
+    (np.ones((4, 3)), True, ringtools.ClassError,
+     "axis must be an integer, the axis of Y that holds the periods; got bool True."),
+])
+def test_a_bad_axis_is_refused(Y, axis, kind, message):
+    for function, args in ((ringtools.ringpath, (1.05, 0.9, 2)), (ringtools.ringsmooth, (1.05,))):
+        with pytest.raises(kind) as error:
+            function(Y, *args, axis=axis)
+        assert str(error.value) == message and error.value.identifier == function.__name__ + ":" + {
+            ringtools.InvalidValueError: "value", ringtools.ClassError: "class"}[kind]
+
+
+def test_np_integer_axis_and_one_profile_along_either_axis():
+    y = [0, 0, 0, 5, 0, 0]
+    assert ringtools.ringpath(y, 1.05, 0.9, 2, axis=np.int64(-1))[2] == 3
+    A, C, k = ringtools.ringpath([y], 1.05, 0.9, 2, axis=1)  # one row, periods along it
+    assert A.shape == (1, 7) and list(k) == [3]

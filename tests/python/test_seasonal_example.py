@@ -1,26 +1,47 @@
-"""examples/python/seasonal_income.py runs headless, prints what examples/seasonal_income.m prints, and writes
-the figure."""
+"""examples/python/seasonal_income.py runs headless, prints what examples/seasonal_income.m prints when Octave runs
+it with the MEX files, and writes the figure."""
 import os
 import struct
 import subprocess
 import sys
 
-EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "python", "seasonal_income.py")
+import pytest
 
-# What the Octave example prints for the same household (calendar weeks, 1 to 52).
-OCTAVE_LINES = [
-    "borrowing-limited plan starts in week 30; consumption 1.033 to 1.481",
-    "smooth path: zero assets in week 30, present value 1246.99",
-]
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+EXAMPLE = os.path.join(ROOT, "examples", "python", "seasonal_income.py")
 
 
-def test_the_seasonal_income_figure_is_drawn_without_a_display(tmp_path):
+def _missing(what):
+    if os.environ.get("RINGTOOLS_PYTHON_REQUIRE_ALL") == "1":
+        pytest.fail(f"{what} is missing", pytrace=False)
+    pytest.skip(f"{what} is not available (run the tests through CTest)")
+
+
+@pytest.fixture(scope="module")
+def octave_lines(tmp_path_factory):
+    """The lines examples/seasonal_income.m prints, run in Octave with the MEX files (about 2 s)."""
+    mex, octave = os.environ.get("RINGTOOLS_MEX_DIR"), os.environ.get("RINGTOOLS_OCTAVE_CLI")
+    if not mex or not octave:
+        _missing("Octave and the MEX files (RINGTOOLS_MEX_DIR, RINGTOOLS_OCTAVE_CLI)")
+    folder = tmp_path_factory.mktemp("octave")
+    script = (f"addpath('{mex}'); addpath('{os.path.join(ROOT, 'examples')}'); graphics_toolkit gnuplot; "
+              "seasonal_income")
+    done = subprocess.run([octave, "--no-gui", "--no-history", "--norc", "--quiet", "--eval", script],
+                          capture_output=True, text=True, timeout=120, cwd=folder)
+    assert done.returncode == 0, done.stdout + done.stderr
+    lines = [line for line in done.stdout.splitlines() if line.startswith(("borrowing-limited", "smooth path"))]
+    assert len(lines) == 2, done.stdout
+    return lines
+
+
+def test_the_seasonal_income_example_prints_the_m_files_numbers_and_draws_without_a_display(tmp_path,
+                                                                                              octave_lines):
     output = tmp_path / "year.png"
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
     done = subprocess.run([sys.executable, EXAMPLE, "--output", str(output)], capture_output=True, text=True,
                           timeout=120, cwd=tmp_path, env=env)
     assert done.returncode == 0, done.stdout + done.stderr
-    assert done.stdout.splitlines() == OCTAVE_LINES + [f"wrote {output}"]
+    assert done.stdout.splitlines() == octave_lines + [f"wrote {output}"]
     png = output.read_bytes()
     assert png[:8] == b"\x89PNG\r\n\x1a\n" and png[12:16] == b"IHDR"
-    assert struct.unpack(">II", png[16:24]) == (900, 620)
+    assert struct.unpack(">II", png[16:24]) == (900, 680)

@@ -11,7 +11,22 @@
 
 namespace expected {
 
-inline const char* noStartNotice() { return "k = T!!!"; }
+// The notice of column `column` (1-based) of p.
+inline std::string noStartNotice(std::size_t column, std::size_t p) {
+  char text[96];
+  std::snprintf(text, sizeof text, "k = T!!! (column %zu of %zu)", column, p);
+  return text;
+}
+
+// The 1-based column that `message` is the notice of, for a call of p
+// columns; 0 when it is no such notice.
+inline std::size_t noStartColumn(const std::string& message, std::size_t p) {
+  std::size_t column = 0, of = 0;
+  if (std::sscanf(message.c_str(), "k = T!!! (column %zu of %zu)", &column, &of) != 2 || of != p || column < 1 ||
+      column > p || message != noStartNotice(column, p))
+    return 0;
+  return column;
+}
 
 inline std::string noStartSummary(std::size_t further) {
   char text[256];

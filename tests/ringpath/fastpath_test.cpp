@@ -190,7 +190,13 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCa
     const std::size_t unaccepted = static_cast<std::size_t>(expected.warnings);
     const std::size_t own = std::min(unaccepted, ringpath::kNoStartNotices);
     ASSERT_EQ(notices.size(), own + (unaccepted > own ? 1 : 0)) << "n " << sh.n;
-    for (std::size_t i = 0; i < own; ++i) EXPECT_EQ(notices[i].message, "k = T!!!");
+    // Each names its column, in column order: the columns whose pass did not end as an accepted one.
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < own; ++i) {
+      const std::size_t named = expected::noStartColumn(notices[i].message, static_cast<std::size_t>(sh.p));
+      EXPECT_GT(named, column) << notices[i].message;
+      column = named;
+    }
     if (unaccepted > own) {
       EXPECT_EQ(notices.back().message, expected::noStartSummary(unaccepted - own));
     }

@@ -2,8 +2,11 @@
 // budget identity, columns, bad calls, and bit-agreement with the reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -15,6 +18,8 @@
 #include "gateways.hpp"
 #include "refusals.hpp"
 #include "ringpath/contract.hpp"
+#include "ringpath/expected_notices.hpp"
+#include "ringpath/notices.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/product.hpp"
 #include "ringpath/reference.hpp"
@@ -56,7 +61,8 @@ int warnings(const standin::Outcome& out) {
   for (const standin::Warning& w : out.warnings) {
     if (w.id == "ringpath:rowVector" || w.id == "ringpath:patient") continue;
     EXPECT_EQ(w.id, "ringpath:noStart");
-    EXPECT_EQ(w.message, "k = T!!!");
+    const std::string notice = "k = T!!! (column ";
+    EXPECT_EQ(w.message.compare(0, notice.size(), notice), 0) << w.message;
     count += w.id == "ringpath:noStart";
   }
   EXPECT_EQ(out.printed, "");
@@ -164,6 +170,9 @@ TEST(RingpathWarning, ColumnWithoutAcceptedStartWarnsOnceAndKeepsTheLastTried) {
   Called run = ringpath(Y, 3, 3, 1.05, 0.9, 2);
   ASSERT_FALSE(run.out.failed);
   EXPECT_EQ(warnings(run.out), 2);
+  ASSERT_EQ(run.out.warnings.size(), 2u);  // each names its column, in column order
+  EXPECT_EQ(run.out.warnings[0].message, expected::noStartNotice(1, 3));
+  EXPECT_EQ(run.out.warnings[1].message, expected::noStartNotice(3, 3));
   EXPECT_EQ(run.k[0], 3);
   EXPECT_EQ(run.k[2], 3);
   Called alone = ringpath(good, 3, 1, 1.05, 0.9, 2);
@@ -368,3 +377,51 @@ TEST(RingpathReference, AgreesToTheBitOnRandomProfiles) {
 }
 
 }  // namespace
+
+// The notice rule itself (ringpath/notices.hpp), as both hosts and a split
+// call use it: the first ten profiles in order, then the count of the rest,
+// the same from flags (across the blocks between looks at Ctrl-C) as from a
+// split call's joined lists.
+TEST(RingpathNotices, FirstTenInOrderThenTheRestCountedFromFlagsOrLists) {
+  const std::size_t block = static_cast<std::size_t>(common::kPollEvery) * 64;
+  const std::vector<std::vector<std::size_t>> cases = {
+      {},
+      {0},
+      {3, 7},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+      // own notices on both sides of a block boundary, and further ones past another
+      {5, block - 1, block, block + 2, block + 3, block + 4, block + 5, block + 6, block + 7, block + 8, block + 9,
+       2 * block + 1, 3 * block - 1}};
+  for (const auto& flagged : cases) {
+    SCOPED_TRACE(flagged.size());
+    const std::size_t p = 3 * block;
+    std::vector<char> flags(p, 0);
+    std::vector<std::int64_t> joined;
+    for (std::size_t j : flagged) {
+      flags[j] = 1;
+      joined.push_back(static_cast<std::int64_t>(j));
+    }
+    common::Stop stop;
+    ringpath::NoStartNotices fromFlags;
+    ASSERT_TRUE(ringpath::collectNoStart(flags.data(), p, &fromFlags, stop));
+    const ringpath::NoStartNotices fromLists = ringpath::noStartNotices(joined.data(), joined.size());
+    for (const ringpath::NoStartNotices& n : {fromFlags, fromLists}) {
+      std::vector<std::size_t> given;
+      std::size_t further = 0, total = 0;
+      ringpath::giveNoStart(
+          n, [&](std::size_t j) { return given.push_back(j), true; },
+          [&](std::size_t count, std::size_t all) { return further = count, total = all, true; });
+      const std::size_t own = std::min<std::size_t>(flagged.size(), ringpath::kNoStartNotices);
+      EXPECT_EQ(given, std::vector<std::size_t>(flagged.begin(), flagged.begin() + static_cast<std::ptrdiff_t>(own)));
+      EXPECT_EQ(further, flagged.size() - own);
+      EXPECT_EQ(total, flagged.size() > own ? flagged.size() : 0u);
+    }
+  }
+  // Ctrl-C before the count is done: no notices.
+  std::vector<char> flags(2 * block, 1);
+  common::Stop stop;
+  stop.request();
+  ringpath::NoStartNotices n;
+  EXPECT_FALSE(ringpath::collectNoStart(flags.data(), flags.size(), &n, stop));
+}

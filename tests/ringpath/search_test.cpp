@@ -73,6 +73,9 @@ const Family kFamilies[] = {
     // Assets overflow to +Inf, then NaN: plans and passes that spoil.
     {"one income of 1.7e308, patient", {1.05, 0.985, 2}, 1, false, 1.7e308, 5},
     {"one income of 1.7e308, G > R", {1.02, 0.999, 0.5}, 1, false, 1.7e308, 5},
+    // With R < 0, R*Inf is -Inf: +Inf assets fail the next test, they spoil nothing.
+    {"one Inf income, R < 0", {-1.05, 0.9, 1}, 1, false, inf, 7},
+    {"one Inf income, R < 0, G > 0", {-1.05, -0.9, 1}, 1, false, inf, 7},
 };
 
 TEST(RingpathSearch, FamiliesWhereEveryStartIsTriedAgreeWithTheReferenceImplementation) {
@@ -346,9 +349,17 @@ TEST(RingpathTail, TailsAtTheEdgeAreClaimedOnlyWhenTheyHold) {
       bool claimed = false;
       double holds = 0.0, fails = 1e30;  // the final income at which the tail holds, and one where it fails
       if (run(fails, &claimed) >= 0) continue;
-      for (int step = 0; step < 200 && fails - holds > 1e-15 * fails; ++step) {
+      // To adjacent doubles: there the plan's own rounding decides, and only
+      // the bound's allowance keeps it from claiming the failing side.
+      while (std::nextafter(holds, fails) < fails) {
         const double mid = holds + (fails - holds) / 2;
-        (run(mid, &claimed) >= 0 ? holds : fails) = mid;
+        const double m = mid == holds || mid == fails ? std::nextafter(holds, fails) : mid;
+        (run(m, &claimed) >= 0 ? holds : fails) = m;
+      }
+      double y = fails;
+      for (int k = 0; k < 64; ++k, y = std::nextafter(y, 1e300)) {
+        const double low = run(y, &claimed);
+        if (claimed) ASSERT_GE(low, 0.0) << "R " << h.R << ", L " << L << ", " << k << " ulps above the edge";
       }
       for (int k = 3; k <= 12; ++k) {
         for (double y : {holds * (1 - std::pow(10.0, -k)), fails * (1 + std::pow(10.0, -k))}) {
@@ -559,12 +570,14 @@ TEST(RingpathSearch, ConsumptionDecayingIntoSubnormalsAgreesWithTheReferenceImpl
 
 // The first-block cut: a candidate that starts consuming at least what a
 // failed one did fails by that one's failure period, if that lies within
-// the first block (before the recomputation at period 50). Held against
-// the straightforward plans of every horizon from many segment starts: the
-// failures are fed to the cut in the search's order (longest first), and
-// every candidate the cut then rules out must fail when run. Profiles with
-// a recomputation close to a failure (periods 49 to 52) are drawn on
-// purpose: there a plan that consumed more may recover at period 50.
+// the first block (before the recomputation at period 50), and if its own
+// horizon reaches past that period (its last assets are not tested). Held
+// against the straightforward plans of every horizon from many segment
+// starts, for every pair of a failed plan and another horizon, in any
+// order: each failure alone is fed to a fresh cut, and every candidate it
+// then rules out must fail when run. Failures close to the recomputation
+// (periods 49 to 52) are among them: there a plan that consumed more may
+// recover at period 50.
 TEST(RingpathSearch, FirstBlockRulesOutOnlyCandidatesThatFail) {
   std::mt19937_64 rng(1231);
   const Household hs[] = {{1.02, 0.95, 2}, {1.05, 0.9, 5}, {1.001, 0.998, 1}, {0.98, 0.97, 3}, {1.03, 0.99, 0.5}};
@@ -583,20 +596,26 @@ TEST(RingpathSearch, FirstBlockRulesOutOnlyCandidatesThatFail) {
       for (int start = 0; start < 6; ++start) {
         const int b = static_cast<int>(rng() % n);
         const double a0 = start % 2 == 0 ? 0.0 : 3 * std::ldexp(1.0, -static_cast<int>(rng() % 8));
-        ringpath::FirstBlock block(e, true);
-        for (int L = n; L >= 1; --L) {
+        std::vector<double> c0(static_cast<std::size_t>(n) + 1);
+        std::vector<int> failedAt(static_cast<std::size_t>(n) + 1, 0);
+        for (int L = 1; L <= n; ++L) {
           A[0] = a0;
-          const double c0 = e.F[L] * (h.R * a0 + reference::ringSum(n, L, X, W, b));
-          const bool fails = reference::simulateSegment(n, L, X, b, W, h.R, G, A, C) != 0;
-          int f = 0;
-          if (fails)
-            while (!(A[static_cast<std::size_t>(f + 1)] < 0)) ++f;
-          if (block.fails(c0, L)) {
+          c0[L] = e.F[L] * (h.R * a0 + reference::ringSum(n, L, X, W, b));
+          if (reference::simulateSegment(n, L, X, b, W, h.R, G, A, C) == 0) continue;
+          int f = 1;
+          while (!(A[static_cast<std::size_t>(f)] < 0)) ++f;
+          failedAt[L] = f;
+        }
+        for (int ref = 1; ref <= n; ++ref) {
+          if (failedAt[ref] == 0) continue;
+          ringpath::FirstBlock block(e, true);
+          block.failed(c0[ref], failedAt[ref]);
+          nearEdge += failedAt[ref] >= 49 && failedAt[ref] <= 52;
+          for (int L = 1; L <= n; ++L) {
+            if (!block.fails(c0[L], L)) continue;
             ++ruledOut;
-            ASSERT_TRUE(fails) << "R " << h.R << ", n " << n << ", b " << b << ", L " << L;
-          } else if (fails) {
-            block.failed(c0, f + 1);
-            nearEdge += f + 1 >= 49 && f + 1 <= 52;
+            ASSERT_GT(failedAt[L], 0) << "R " << h.R << ", n " << n << ", b " << b << ", failed " << ref << " at "
+                                      << failedAt[ref] << ", ruled out " << L;
           }
         }
       }
@@ -604,6 +623,91 @@ TEST(RingpathSearch, FirstBlockRulesOutOnlyCandidatesThatFail) {
   }
   EXPECT_GT(ruledOut, 1000);
   EXPECT_GT(nearEdge, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// The range bound (cuts/range_bound.hpp) at its edge: a large income at the
+// segment's start, nothing else but one income y some periods on, which
+// every horizon of the range counts and consumes in advance; the larger y,
+// the sooner the plans borrow. y is bisected to adjacent doubles at the
+// edge where the last plan of the range still passing starts to fail, and
+// there, a few ulps either way, the bound may claim that every plan fails
+// only where every one does. The ranges are short and their factors a few
+// ulps apart (q^left near 1e-15), so that the plans of the range differ by
+// rounding alone: the bound's rounding allowance is all that keeps it from
+// claiming a range one of whose plans passes by an ulp.
+TEST(RingpathRanges, RangesAtTheEdgeAreShownToFailOnlyWhenEveryPlanFails) {
+  const Household hs[] = {{1.02, 0.95, 2}, {1.05, 0.9, 2}, {1.05, 0.85, 1}, {1.1, 0.8, 1.5}, {0.99, 0.97, 3}};
+  std::mt19937_64 rng(1240);
+  int claimed = 0, edges = 0;
+  for (const Household& h : hs) {
+    const int n = 1400;
+    const double G = std::pow(h.beta * h.R, 1 / h.sigma);
+    ringpath::Economy e(n, h.R, G);
+    ASSERT_TRUE(e.boundable());
+    ringpath::SegmentTotals totals(n);
+    Vec W(e.W), A(n + 1), C(n);
+    // Where q^left is near 1e-15, neighbouring factors differ by a few ulps.
+    const int flat = static_cast<int>(std::log(1e-15) / std::log(G / h.R));
+    for (int trial = 0; trial < 24; ++trial) {
+      const int b = static_cast<int>(rng() % n), m = 20 + static_cast<int>(rng() % 150);
+      const int lo = std::max(
+          m + 2, flat + ringpath::kRecomputeEvery * static_cast<int>(rng() % 3) - static_cast<int>(rng() % 20));
+      const int hi = lo + 1 + static_cast<int>(rng() % 6);
+      if (hi >= n) continue;
+      const double a0 = trial % 3 == 0 ? 0.0 : std::ldexp(1.0, static_cast<int>(rng() % 8));
+      Vec X(static_cast<std::size_t>(n), 0.0);
+      X[static_cast<std::size_t>(b)] = 100.0 + static_cast<double>(rng() % 1000);
+      const std::size_t late = static_cast<std::size_t>((b + m) % n);
+      // Crumbs of income in the last periods of the range's horizons: the
+      // shortest horizon counts fewer of them, so no plan of the range is
+      // the bound's upper plan, yet all are within rounding of it.
+      const double crumb = std::ldexp(1.0, -40 - static_cast<int>(rng() % 12));
+      for (int j = lo - 1; j < hi; ++j) X[static_cast<std::size_t>((b + j) % n)] = crumb;
+      // Whether every plan of the range fails, for late income y; and the bound's claim.
+      auto every = [&](double y) {
+        X[late] = y;
+        for (int L = lo; L <= hi; ++L) {
+          A[0] = a0;
+          if (reference::simulateSegment(n, L, X, b, W, h.R, G, A, C) == 0) return false;
+        }
+        return true;
+      };
+      auto shown = [&](double y) {
+        X[late] = y;
+        totals.forgetProfile();
+        totals.start(X.data(), e.W.data(), b);
+        return ringpath::horizonsFail(e, X.data(), lo, hi, b, a0, totals, n);
+      };
+      double passes = 0.0, fails = 1e12;
+      if (every(passes) || !every(fails)) continue;
+      while (std::nextafter(passes, fails) < fails) {
+        const double mid = passes + (fails - passes) / 2;
+        (every(mid) ? fails : passes) = mid == passes || mid == fails ? std::nextafter(passes, fails) : mid;
+      }
+      ++edges;
+      double y = passes;
+      for (int k = 0; k < 64; ++k, y = std::nextafter(y, 0.0)) {
+        if (!shown(y)) continue;
+        ++claimed;
+        ASSERT_TRUE(every(y)) << "R " << h.R << ", beta " << h.beta << ", lo " << lo << ", hi " << hi << ", y " << y
+                              << " (" << k << " ulps below the edge)";
+      }
+      // Above the edge the bound claims what it can show, with its allowance.
+      for (int k = 15; k >= 3; --k) {
+        y = fails * (1 + std::pow(10.0, -k));
+        if (shown(y)) {
+          ++claimed;
+          ASSERT_TRUE(every(y)) << "R " << h.R << ", lo " << lo << ", hi " << hi << ", y " << y;
+        }
+      }
+    }
+  }
+  EXPECT_GT(edges, 40);
+  EXPECT_GT(claimed, 0);  // the bound reaches the edge
 }
 
 }  // namespace

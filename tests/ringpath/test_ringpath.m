@@ -60,9 +60,13 @@ function test_ringpath()
   lastwarn('');
   text = evalc('[A, C, k] = ringpath(Y, 1.05, 0.9, 2);');
   assert(numel(strfind(text, 'warning: ringpath: k = T!!!')) == 2, 'warning text: "%s"', text);
+  % Each names its column, in column order.
+  first = strfind(text, 'warning: ringpath: k = T!!! (column 1 of 3)');
+  third = strfind(text, 'warning: ringpath: k = T!!! (column 3 of 3)');
+  assert(numel(first) == 1 && numel(third) == 1 && first < third, 'warning text names the columns: "%s"', text);
   [msg, id] = lastwarn();
   % Octave puts the function's name before the text; MATLAB does not.
-  assert(strcmp(id, 'ringpath:noStart') && any(strcmp(msg, {'k = T!!!', 'ringpath: k = T!!!'})), ...
+  assert(strcmp(id, 'ringpath:noStart') && any(strcmp(msg, {'k = T!!! (column 3 of 3)', 'ringpath: k = T!!! (column 3 of 3)'})), ...
          'lastwarn: %s "%s"', id, msg);
   % Users can silence the notice, or make it an error.
   state = warning('off', 'ringpath:noStart');
@@ -276,7 +280,7 @@ function test_ringpath()
 
   text = evalc('help ringpath');
   assert(~isempty(strfind(text, '[A, C, k] = ringpath(Y, R, beta, sigma)')), 'help ringpath shows the call form');
-  assert(~isempty(strfind(text, 'Warning: k = T!!!')), 'help ringpath shows the warning');
+  assert(~isempty(strfind(text, 'Warning: k = T!!! (column 3 of 15)')), 'help ringpath shows the warning');
   % ... and the patient warning's whole text, as a call gives it.
   lastwarn('');
   shown = evalc('A0 = ringpath([1; 2; 3], 1.01, 1, 1);');

@@ -36,10 +36,15 @@ Y: Floats = np.random.default_rng(1).random((52, 40))
 A3, C3, k3 = ringtools.ringpath(Y, 1.03, 0.95, 2.0, threads=2)
 total: float = float(C3.sum())
 
+# What the run time takes: one-element arrays for the numbers, NumPy integers for threads and axis.
+A4, C4, k4 = ringtools.ringpath(Y.T, np.array([1.03]), np.float32(0.95), [2.0], axis=np.int64(-1),
+                                threads=np.int64(2))
+assert np.array_equal(k4, k3)
+
 grid = np.arange(0, 2.5, 0.5)
 Cnext = np.array([0.5 + 0.4 * grid, 0.7 + 0.4 * grid])
 c, resid = ringtools.focbisect([0.01] * 3, [1, 1, 5], [False] * 3, Cnext, grid, [0, 1, 1], [[0.9, 0.1], [0.2, 0.8]],
-                               [1, 1, 5], beta=0.95, r=np.float64(0.04), sigma=2)
+                               [1, 1, 5], beta=np.array([0.95]), r=np.float64(0.04), sigma=2)
 assert_type(c, Floats)
 assert bool((resid == 0).all())
 
@@ -59,6 +64,7 @@ except ringtools.Error as refusal:
 # The Dask versions return dask arrays.
 Ad, Cd, kd = rd.ringpath(da.from_array(Y, chunks=(52, 10)), 1.03, 0.95, 2.0)
 assert_type(kd, da.Array)
+As, ks, vs = rd.ringsmooth(da.from_array(Y.T, chunks=(10, 52)), 1.03, axis=-1, threads=np.int64(1))
 cd, rd_ = rd.focbisect(da.ones(4, chunks=2) * 0.01, np.ones(4), np.zeros(4, bool), Cnext, grid, np.zeros(4, int),
                        [[0.9, 0.1], [0.2, 0.8]], np.ones(4), beta=0.95, r=0.04, sigma=2.0)
 (kd_value,) = dask.compute(kd, scheduler="sync")

@@ -12,6 +12,11 @@ P = np.eye(2)
 ringtools.ringpath(Y, 1.05, 0.9)  # wrong: sigma missing
 ringtools.ringpath(Y, 1.05, 0.9, 2, 4)  # wrong: threads is keyword only
 ringtools.ringsmooth(Y, 1.05, threads="all")  # wrong: threads is an int
+ringtools.ringsmooth(Y, "1.05")  # wrong: R is a number, not a string
+ringtools.ringpath(Y, 1.05, np.str_("0.9"), 2)  # wrong: beta is a number, not a NumPy string
+ringtools.ringpath(Y, 1.05, 0.9, 2, axis="periods")  # wrong: axis is an integer
+ringtools.ringpath(Y, 1.05, 0.9, 2, axis=1.0)  # wrong: axis is an integer
+rd.ringsmooth(Y, 1.05, axis=None)  # wrong: axis is an integer
 ringtools.focbisect(Y, Y, Y, Cnext, grid, Y, P, Y, 0.95, 0.04, 2)  # wrong: beta, r, sigma are keywords
 ringtools.focbisect(Y, Y, Y, Cnext, grid, Y, P, Y, beta=0.95, r=0.04)  # wrong: sigma missing
 ringtools.focbisect(Y, Y, Y, Cnext, grid, Y, P, Y, beta="0.95", r=0.04, sigma=2)  # wrong: beta is a number
