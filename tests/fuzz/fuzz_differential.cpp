@@ -148,45 +148,47 @@ bool capped(const char* plugin, const standin::Outcome& out) {
 // One income and long runs of zeros on a ring of over 2000 periods, with G
 // from 0.6 to 0.85: consumption decays by G a period through the subnormal
 // numbers to 0, where rounding is absolute, and every bound of the search
-// must allow for it. One profile, so the reference stays cheap.
-bool decayingCase(Bytes& b, std::vector<Array>& in, int& nlhs, Expected& want) {
+// must allow for it. One profile; the reference runs when it is cheap, as
+// for every long ring.
+void decayingRing(Bytes& b, std::size_t& n, std::size_t& p, Vec& Y, double& R, double& beta, double& sigma) {
   static const std::size_t sizes[] = {2101, 2400, 2700, 2999};
-  const std::size_t n = b.from(sizes);
-  Vec Y(n, 0.0);
+  n = b.from(sizes);
+  p = 1;
+  Y.assign(n, 0.0);
   Y[b.pick(n)] = 1 + 2 * static_cast<double>(b.byte());
   if (b.chance(64)) Y[b.pick(n)] = income(b);  // now and then a second income
   static const double Rs[] = {1.05, 1.02, 1.1, 1.001};
   static const double sigmas[] = {0.4, 0.7, 1, 2};
-  const double R = b.from(Rs), sigma = b.from(sigmas);
+  R = b.from(Rs);
+  sigma = b.from(sigmas);
   const double G = 0.6 + 0.25 * static_cast<double>(b.byte()) / 255.0;
-  const double beta = std::pow(G, sigma) / R;
-  in.push_back(standin::doubles(n, 1, Y));
-  in.push_back(standin::scalar(R));
-  in.push_back(standin::scalar(beta));
-  in.push_back(standin::scalar(sigma));
-  nlhs = 3;
-  const reference::Result r = reference::ringpath(Y, static_cast<int>(n), 1, R, beta, sigma);
-  want.results = {{n + 1, 1, r.A}, {n, 1, r.C}, {1, 1, r.k}};
-  want.noStart = r.warnings;
-  return true;
+  beta = std::pow(G, sigma) / R;
 }
 
 // ringpath(Y, R, beta, sigma), Y n-by-p, with every result. Returns false
 // when the reference is not to run (a long ring with many starts to try).
 bool ringpathCase(Bytes& b, std::vector<Array>& in, int& nlhs, Expected& want) {
-  if (b.chance(8)) return decayingCase(b, in, nlhs, want);
-  const std::size_t n = ringSize(b, true);
-  // Enough profiles for the threaded build to split them now and then.
-  static const std::size_t counts[] = {0, 1, 1, 1, 2, 2, 3, 5};
-  static const std::size_t many[] = {12, 24};
-  std::size_t p = n == 1 ? 1 : b.chance(16) ? b.from(many) : b.from(counts);
-  p = std::min<std::size_t>(p, n <= 120 ? 24 : n <= 160 ? 12 : 2);
-  const Vec Y = fuzz::fill(b, n * p, [&] { return income(b); });
-  // (R < 0 too: the contract takes it, and R*Inf is then -Inf.)
-  static const double Rs[] = {1.05, 1.001, 1.04, 1.0, 1.02, 0.98, 1.0001, 1.5, 1.01, -1.05, -0.5};
-  static const double betas[] = {0.9, 0.985, 1.0, 0.999, 0.97, 0.5};
-  static const double sigmas[] = {2, 1, 0.5, 3, 5};
-  const double R = b.from(Rs), beta = b.from(betas), sigma = b.from(sigmas);
+  std::size_t n = 0, p = 0;
+  Vec Y;
+  double R = 0, beta = 0, sigma = 0;
+  if (b.chance(8)) {
+    decayingRing(b, n, p, Y, R, beta, sigma);
+  } else {
+    n = ringSize(b, true);
+    // Enough profiles for the threaded build to split them now and then.
+    static const std::size_t counts[] = {0, 1, 1, 1, 2, 2, 3, 5};
+    static const std::size_t many[] = {12, 24};
+    p = n == 1 ? 1 : b.chance(16) ? b.from(many) : b.from(counts);
+    p = std::min<std::size_t>(p, n <= 120 ? 24 : n <= 160 ? 12 : 2);
+    Y = fuzz::fill(b, n * p, [&] { return income(b); });
+    // (R < 0 too: the contract takes it, and R*Inf is then -Inf.)
+    static const double Rs[] = {1.05, 1.001, 1.04, 1.0, 1.02, 0.98, 1.0001, 1.5, 1.01, -1.05, -0.5};
+    static const double betas[] = {0.9, 0.985, 1.0, 0.999, 0.97, 0.5};
+    static const double sigmas[] = {2, 1, 0.5, 3, 5};
+    R = b.from(Rs);
+    beta = b.from(betas);
+    sigma = b.from(sigmas);
+  }
   in.push_back(standin::doubles(n, p, Y));
   in.push_back(standin::scalar(R));
   in.push_back(standin::scalar(beta));

@@ -362,10 +362,10 @@ TEST(RingpathTail, TailsAtTheEdgeAreClaimedOnlyWhenTheyHold) {
         if (claimed) ASSERT_GE(low, 0.0) << "R " << h.R << ", L " << L << ", " << k << " ulps above the edge";
       }
       for (int k = 3; k <= 12; ++k) {
-        for (double y : {holds * (1 - std::pow(10.0, -k)), fails * (1 + std::pow(10.0, -k))}) {
-          const double low = run(y, &claimed);
+        for (double near : {holds * (1 - std::pow(10.0, -k)), fails * (1 + std::pow(10.0, -k))}) {
+          const double low = run(near, &claimed);
           if (claimed) {
-            ASSERT_GE(low, 0.0) << "R " << h.R << ", L " << L << ", income " << y;
+            ASSERT_GE(low, 0.0) << "R " << h.R << ", L " << L << ", income " << near;
             claimedNear += k >= 6;
           }
         }
