@@ -12,10 +12,12 @@ if(NOT RINGTOOLS_HELP_PYTHON)
 endif()
 
 set(help_dir "${RINGTOOLS_MEX_DIR}")
-set(help_pages "${help_dir}/info.xml" "${help_dir}/html/helptoc.xml" "${help_dir}/html/index.html")
-file(STRINGS "${PROJECT_SOURCE_DIR}/toolbox/Contents.m" contents REGEX "^%[ \t]+[a-z_]+[ \t]+- ")
-foreach(line IN LISTS contents)
-  string(REGEX REPLACE "^%[ \t]+([a-z_]+).*" "\\1" name "${line}")
+set(help_pages "${help_dir}/info.xml" "${help_dir}/html/helptoc.xml" "${help_dir}/html/index.html"
+               "${help_dir}/html/getting_started.html")
+# A page for each function whose help file the folder holds (not build_toolbox):
+# the help files go beside the MEX files in any build, with Octave or without.
+foreach(name IN LISTS RINGTOOLS_PLUGINS)
+  configure_file("${PROJECT_SOURCE_DIR}/toolbox/${name}.m" "${help_dir}/${name}.m" COPYONLY)
   list(APPEND help_pages "${help_dir}/html/${name}.html")
 endforeach()
 file(GLOB help_texts CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/toolbox/*.m")

@@ -9,6 +9,9 @@
 // every path, so no joinable std::thread is ever destroyed (which would end
 // the host process through std::terminate).
 //
+// How many threads: the CPUs the process may use (usableCpus), the one rule
+// of every host; a host may ask for fewer.
+//
 // Without RINGTOOLS_THREADS nothing here starts a thread: the chunks run in
 // order on the calling thread.
 #ifndef RINGTOOLS_COMMON_WORKERS_HPP
@@ -16,7 +19,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "common/interrupt.hpp"
 
@@ -25,32 +30,172 @@
 #endif
 
 #if RINGTOOLS_THREADS
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #endif
 
 namespace common {
 
-// The threads of a call whose caller cannot ask for a number: one per core in
-// the threaded build, the calling thread alone otherwise.
+// The threaded build's definitions and the plain build's have names of their
+// own: a program that links both (the tests link each gateway both ways)
+// then runs each gateway with its own, never one build's with the other's.
+#if RINGTOOLS_THREADS
+inline namespace threaded {
+#else
+inline namespace sequential {
+#endif
+
+// The threads of a call whose caller names no number (RINGTOOLS_NUM_THREADS
+// unset in a MEX file): one per CPU the process may use in the threaded build,
+// the calling thread alone otherwise.
 constexpr unsigned kHostThreads = RINGTOOLS_THREADS ? 0 : 1;
 
 // More threads than this gain nothing for one call.
 constexpr unsigned kMaxWorkers = 64;
 
-// Threads a call may use: `wanted` (0 = one per core), at most one per chunk
-// of `grain` items and at most kMaxWorkers; always 1 without RINGTOOLS_THREADS.
+// The CPUs a cgroup's CPU quota allows: quota over period, rounded up (a
+// quota of 1.5 CPUs keeps two threads busy part of the time, as a container
+// runtime counts it), at least 1; 0 when there is no quota (a quota or period
+// that is not positive, as cgroup v1 writes -1 for none).
+inline unsigned cpusOfQuota(double quota, double period) {
+  if (!(quota > 0) || !(period > 0)) return 0;
+  const double cpus = std::ceil(quota / period);
+  return cpus >= kMaxWorkers ? kMaxWorkers : std::max(1u, static_cast<unsigned>(cpus));
+}
+
+// The same from the text of a cgroup v2 cpu.max file, "max 100000" (no
+// quota) or "150000 100000"; 0 for no quota or text that is not one.
+inline unsigned cpusOfCpuMax(const char* text) {
+  double quota = 0, period = 0;
+  if (std::sscanf(text, "%lf %lf", &quota, &period) != 2) return 0;
+  return cpusOfQuota(quota, period);
+}
+
+namespace detail {
+
+#if RINGTOOLS_THREADS && defined(__linux__)
+// The first line of a file (at most 255 characters), or "" when it cannot be read.
+inline std::string firstLine(const std::string& path) {
+  char line[256] = {};
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return "";
+  if (!std::fgets(line, sizeof line, f)) line[0] = 0;
+  std::fclose(f);
+  line[std::strcspn(line, "\n")] = 0;
+  return line;
+}
+
+// The tightest CPU quota on the way from the process's cgroup up to the root
+// of the hierarchy mounted at `mount`, read by `quotaIn` (dir -> CPUs, 0 for
+// none); 0 when nothing there limits it. Within a container's own cgroup
+// namespace the process's path is "/" and the mount's root is its cgroup.
+template <class QuotaIn>
+unsigned tightestQuota(const std::string& mount, std::string path, QuotaIn quotaIn) {
+  unsigned tightest = 0;
+  for (;;) {
+    const unsigned cpus = quotaIn(mount + path);
+    if (cpus != 0 && (tightest == 0 || cpus < tightest)) tightest = cpus;
+    const std::size_t parent = path.find_last_of('/');
+    if (path.empty() || path == "/" || parent == std::string::npos) return tightest;
+    path.erase(parent);
+  }
+}
+
+// The CPUs the cgroup CPU quota of this process allows (v2, else v1's cpu
+// controller), 0 for no quota.
+inline unsigned cgroupCpus() {
+  std::FILE* f = std::fopen("/proc/self/cgroup", "r");
+  if (!f) return 0;
+  std::string v2, v1;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f)) {
+    line[std::strcspn(line, "\n")] = 0;
+    // "hierarchy-id:controllers:path"; v2 has id 0 and no controllers.
+    char* first = std::strchr(line, ':');
+    char* second = first ? std::strchr(first + 1, ':') : nullptr;
+    if (!second) continue;
+    const std::string controllers(first + 1, second), path(second + 1);
+    if (controllers.empty() && std::strncmp(line, "0:", 2) == 0) v2 = path;
+    if (("," + controllers + ",").find(",cpu,") != std::string::npos) v1 = path;
+  }
+  std::fclose(f);
+  if (!v1.empty()) {
+    return tightestQuota("/sys/fs/cgroup/cpu", v1, [](const std::string& dir) {
+      const std::string quota = firstLine(dir + "/cpu.cfs_quota_us"), period = firstLine(dir + "/cpu.cfs_period_us");
+      if (quota.empty() || period.empty()) return 0u;
+      return cpusOfQuota(std::atof(quota.c_str()), std::atof(period.c_str()));
+    });
+  }
+  if (!v2.empty()) {
+    return tightestQuota("/sys/fs/cgroup", v2,
+                         [](const std::string& dir) { return cpusOfCpuMax(firstLine(dir + "/cpu.max").c_str()); });
+  }
+  return 0;
+}
+
+// The CPUs of this process's affinity mask (taskset, a batch system's
+// binding, a Dask worker's), 0 when the kernel does not say.
+inline unsigned affinityCpus() {
+  for (int size = 1024; size <= (1 << 16); size *= 4) {
+    cpu_set_t* set = CPU_ALLOC(size);
+    if (!set) return 0;
+    const std::size_t bytes = CPU_ALLOC_SIZE(size);
+    CPU_ZERO_S(bytes, set);
+    const bool read = sched_getaffinity(0, bytes, set) == 0;
+    const int count = read ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (read) return static_cast<unsigned>(count);
+    if (errno != EINVAL) return 0;  // EINVAL: more CPUs than the set holds
+  }
+  return 0;
+}
+#endif
+
+}  // namespace detail
+
+// The CPUs this process may use, asked afresh at each call where it is cheap:
+// on Linux the CPUs of its affinity mask (asked each time: it may change
+// while the process runs), no more than its cgroup's CPU quota allows (read
+// once: reading it costs more than a small call); elsewhere every core
+// (std::thread::hardware_concurrency, asked once). At least 1.
+inline unsigned usableCpus() {
+#if RINGTOOLS_THREADS
+  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#if defined(__linux__)
+  static const unsigned quota = detail::cgroupCpus();
+  unsigned cpus = detail::affinityCpus();
+  if (cpus == 0) cpus = cores;
+  if (quota != 0 && quota < cpus) cpus = quota;
+  return std::max(1u, cpus);
+#else
+  return cores;
+#endif
+#else
+  return 1;
+#endif
+}
+
+// Threads a call may use: `wanted` (0 = one per CPU this process may use),
+// no more than those CPUs, at most one per chunk of `grain` items and at most
+// kMaxWorkers; always 1 without RINGTOOLS_THREADS. The CPUs are not asked
+// about when one thread is all a call can use.
 inline unsigned workerCount(std::size_t count, std::size_t grain, unsigned wanted) {
 #if RINGTOOLS_THREADS
   if (wanted == 1) return 1;
-  // Asked once: glibc counts the cores by reading /sys on every call, which
-  // costs more than a small call's whole work.
-  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned want = wanted == 0 ? cores : wanted;
   const std::size_t chunks = (count + std::max<std::size_t>(grain, 1) - 1) / std::max<std::size_t>(grain, 1);
+  if (chunks <= 1) return 1;
+  const unsigned cpus = usableCpus();
+  const unsigned want = wanted == 0 ? cpus : std::min(wanted, cpus);
   return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>({want, kMaxWorkers, chunks})));
 #else
   (void)count;
@@ -127,6 +272,7 @@ Status forEachChunk(std::size_t count, std::size_t grain, unsigned workers, Stop
   return stop.wasRequested() ? Status::Interrupted : Status::Done;
 }
 
+}  // namespace threaded or sequential
 }  // namespace common
 
 #endif

@@ -42,6 +42,8 @@ function results = income_fluctuation(m)
   };
   [economies{2, 2}, economies{2, 3}] = rouwenhorst(5, 0.9, 0.1);
 
+  saved = example_session();                 % the session as it was, put back at the end
+  cleanup = onCleanup(@() example_session(saved));
   f = example_figure(1350, 760);
   results = struct([]);
   for e = 1:size(economies, 1)
@@ -175,7 +177,7 @@ end
 
 function reach = simulate_assets(C, agrid, y, P, r, agents, periods)
   % The highest assets a population reaches from zero assets, over many periods.
-  rand('state', 7);                          %#ok<RAND> the same draws in MATLAB and Octave
+  seed = 7;                                  % example_draws: the same draws in MATLAB and Octave
   ns = numel(y);
   cumulative = cumsum(P, 2);
   state = ones(1, agents);
@@ -191,7 +193,8 @@ function reach = simulate_assets(C, agrid, y, P, r, agents, periods)
     end
     a = max((1 + r) * a + y(state) - c, 0);
     reach = max(reach, max(a));
-    state = min(1 + sum(rand(agents, 1) > cumulative(state, :), 2)', ns);
+    [u, seed] = example_draws(seed, agents, 1);
+    state = min(1 + sum(u > cumulative(state, :), 2)', ns);
   end
 end
 

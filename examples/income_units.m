@@ -11,7 +11,7 @@ function counts = income_units(scales)
 % when it ends below 1e-6; debts within 1e-9 of the income are rounding), so
 % in very large or very small units it accepts or refuses other passes. The
 % recipe, which ringpath's help quotes:
-%     rand('seed', 17); Y = rand(52, 200); Y = Y ./ mean(Y);   % mean 1 each
+%     Y = example_draws(17, 52, 200); Y = Y ./ mean(Y);   % mean 1 each
 %     [A, C, k] = ringpath(Y, 1.002, 0.99, 2);
 %     [As, Cs, ks] = ringpath(s * Y, 1.002, 0.99, 2);
 %     changed = sum(ks ~= k);                          % start (and plan) changed
@@ -19,15 +19,15 @@ function counts = income_units(scales)
 % Writes income_units.png when it draws.
 
   draw = nargin < 1;
+  saved = example_session();                 % the session as it was, put back at the end
+  cleanup = onCleanup(@() example_session(saved));
   if draw
     scales = 10 .^ (-9:0.5:9);
   end
   R = 1.002; beta = 0.99; sigma = 2;
-  rand('seed', 17);                                   %#ok<RAND> the recipe's draws
-  Y = rand(52, 200);
+  Y = example_draws(17, 52, 200);                     % the recipe's draws, the same in MATLAB
   Y = Y ./ mean(Y);
-  state = warning('off', 'ringpath:noStart');
-  restore = onCleanup(@() warning(state));
+  warning('off', 'ringpath:noStart');                 % back on at cleanup
   [~, ~, k] = ringpath(Y, R, beta, sigma);
   counts = struct('scale', num2cell(scales), 'changed', 0, 'no_start', 0);
   for i = 1:numel(scales)

@@ -9,11 +9,11 @@
 % installed, one after another otherwise).
 
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-rand('state', 3);
 n = 52;                                   % weekly profiles
 p = 400;                                  % households
-Y = 0.5 + rand(n, p);
-Y(30:38, :) = Y(30:38, :) + 3 * rand(1, p);
+[Y, seed] = example_draws(3, n, p);       % the same draws in MATLAB and Octave
+Y = 0.5 + Y;
+Y(30:38, :) = Y(30:38, :) + 3 * example_draws(seed, 1, p);
 R = 1.001; beta = 0.99; sigma = 2;
 
 if in_octave
@@ -24,6 +24,8 @@ end
 workers = max(1, min(4, cores));
 blocks = mat2cell(Y, n, diff(round(linspace(0, p, workers + 1))));
 if in_octave
+  listed = pkg('list');
+  had = cellfun(@(d) d.name, listed(cellfun(@(d) d.loaded, listed)), 'UniformOutput', false);
   pkg('load', 'parallel');
   [A_parts, C_parts, k_parts] = parcellfun(workers, @(Yb) ringpath(Yb, R, beta, sigma), blocks, ...
                                            'UniformOutput', false, 'VerboseLevel', 0);
@@ -31,6 +33,14 @@ else
   A_parts = cell(1, workers); C_parts = cell(1, workers); k_parts = cell(1, workers);
   parfor b = 1:workers
     [A_parts{b}, C_parts{b}, k_parts{b}] = ringpath(blocks{b}, R, beta, sigma);
+  end
+end
+if in_octave
+  listed = pkg('list');
+  added = setdiff(cellfun(@(d) d.name, listed(cellfun(@(d) d.loaded, listed)), 'UniformOutput', false), had);
+  % parallel and what it loaded with it
+  if ~isempty(added)
+    pkg('unload', added{:});               % the session's packages as they were
   end
 end
 A = [A_parts{:}];

@@ -7,6 +7,7 @@
 % agents who would want to borrow. gridbracket reads the policies on the grid.
 % Writes policy_step.png.
 
+saved = example_session();                     % put back at the end
 beta = 0.95; r = 0.04; sigma = 2;
 agrid = linspace(0, 10, 41);                    % assets carried into next period
 states = [0.7 1.3];                            % income in each state
@@ -15,10 +16,10 @@ ns = numel(states); m = numel(agrid);
 Cnext = 0.4 + 0.25 * agrid + 0.3 * (0:ns - 1)';  % next period's consumption, ns-by-m
 
 % A population: cash on hand and an income state for each agent.
-rand('state', 1);
 N = 2000;
-state = 1 + (rand(1, N) > 0.6);
-cash = 0.2 + 3.8 * rand(1, N);
+u = example_draws(1, 2, N);                    % the same draws in MATLAB and Octave
+state = 1 + (u(1, :) > 0.6);
+cash = 0.2 + 3.8 * u(2, :);
 
 % Agents whose Euler equation still asks for more at c = cash (nothing
 % carried over, x = 0) are held at the borrowing limit.
@@ -73,3 +74,5 @@ xlabel('cash on hand'); ylabel('consumption');
 title(sprintf('One step of the consumption policy for %d agents (focbisect, gridbracket)', N));
 grid on; box on;
 save_example_figure(f, 'policy_step');
+example_session(saved);                        % toolkit, warnings, figures as they were
+clear saved;

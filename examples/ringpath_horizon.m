@@ -32,6 +32,8 @@ function gap = ringpath_horizon(n)
     return;
   end
 
+  saved = example_session();                 % the session as it was, put back at the end
+  cleanup = onCleanup(@() example_session(saved));
   f = example_figure(900, 560);
   floor_at = 1e-16;                          % an exact 0 drawn at the floor
   semilogy(n, max(gap, floor_at), 'b-o', 'linewidth', 2, 'markersize', 4);

@@ -27,6 +27,8 @@ function shortfall = ringsmooth_horizon(n, R)
     return;
   end
 
+  saved = example_session();                 % the session as it was, put back at the end
+  cleanup = onCleanup(@() example_session(saved));
   f = example_figure(900, 560);
   hold on;
   colours = lines(numel(R));

@@ -9,6 +9,7 @@
 % Income is measured in units of its mean (mean weekly income = 1), as the
 % functions' absolute tolerances ask. Writes seasonal_income.png.
 
+saved = example_session();                     % put back at the end
 weeks = 52;
 t = (1:weeks)';
 income = 0.6 + 0.2 * cos(2 * pi * t / weeks);          % off-farm work, all year
@@ -78,4 +79,5 @@ xlim([1 weeks + 1]); ylim([0 26]);
 xlabel('week of the year');
 ylabel('assets, start of week (mean income = 1)'); grid on; box on;
 save_example_figure(f, 'seasonal_income');
-
+example_session(saved);                        % toolkit, warnings, figures as they were
+clear saved;

@@ -40,6 +40,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (auto refused =
             mex.counts(IN_COUNT, "Nine input arguments required.", 0, OUT_COUNT, "Too many output arguments."))
       return refused;
+    unsigned threads = 1;  // the threaded build: RINGTOOLS_NUM_THREADS, else one per usable CPU
+    if (auto refused = host::threadsOfCall(&threads)) return refused;
 
     Request request{mex.in(IN_LO),   mex.in(IN_HI),    mex.in(IN_HELD), mex.in(IN_CNEXT),
                     mex.in(IN_GRID), mex.in(IN_STATE), mex.in(IN_P),    mex.in(IN_CASH)};
@@ -70,6 +72,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     const Solver solver(call.economy);
     common::Stop stop(host::interruptPending);
-    return host::refusalOf(solver.run(call.agents, out, stop, common::kHostThreads));
+    return host::refusalOf(solver.run(call.agents, out, stop, threads));
   });
 }

@@ -13,6 +13,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (auto refused =
             mex.counts(IN_COUNT, "Two input arguments required.", 0, OUT_COUNT, "Too many output arguments."))
       return refused;
+    unsigned threads = 1;  // the threaded build: RINGTOOLS_NUM_THREADS, else one per usable CPU
+    if (auto refused = host::threadsOfCall(&threads)) return refused;
     const Request request{mex.in(IN_X), mex.in(IN_GRID)};
     Call call;
     if (auto refused = check(request, host::words(), call)) return refused;
@@ -22,6 +24,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     out.w = mex.result(OUT_W, 1, call.x.n);                 // w: weight of the left point
 
     common::Stop stop(host::interruptPending);
-    return host::refusalOf(run(call.x, call.grid, out, stop, common::kHostThreads));
+    return host::refusalOf(run(call.x, call.grid, out, stop, threads));
   });
 }

@@ -21,10 +21,12 @@
 #include <new>
 #include <stdexcept>
 
+#include <cstring>
 #include <string>
 
 #include "common/contract.hpp"
 #include "common/interrupt.hpp"
+#include "common/workers.hpp"
 #include "mex.h"
 
 #if defined(HAVE_OCTAVE)
@@ -89,6 +91,41 @@ inline const contract::Vocabulary& words() {
   return mex;
 }
 
+// The threads of this call, in `threads`: in the threaded build the positive
+// integer in RINGTOOLS_NUM_THREADS, read at each call (so a script, or each
+// parfor worker, sets it for the calls that follow), no more than the CPUs
+// the process may use; unset or empty, one per such CPU. Anything else is
+// refused. The default build has no threads and never reads it.
+#if RINGTOOLS_THREADS
+inline namespace threaded {  // as common/workers.hpp: one name per build
+#else
+inline namespace sequential {
+#endif
+inline contract::Refusal threadsOfCall(unsigned* threads) {
+  *threads = common::kHostThreads;
+#if RINGTOOLS_THREADS
+  const char* text = std::getenv("RINGTOOLS_NUM_THREADS");
+  if (!text || !*text) return {};
+  const char* c = text;
+  while (*c == ' ' || *c == '\t') ++c;
+  unsigned long long n = 0;
+  bool digits = false;
+  for (; *c >= '0' && *c <= '9'; ++c, digits = true) n = n > 1000000 ? n : n * 10 + static_cast<unsigned>(*c - '0');
+  while (*c == ' ' || *c == '\t') ++c;
+  if (!digits || *c || n == 0) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.40s%s", text, std::strlen(text) > 40 ? "..." : "");
+    return contract::refuse(contract::Reason::Value,
+                            "RINGTOOLS_NUM_THREADS must be a positive integer, the threads one call may use "
+                            "(unset: one per CPU this process may use); got \"%s\".",
+                            shown);
+  }
+  *threads = static_cast<unsigned>(std::min<unsigned long long>(n, common::kMaxWorkers));
+#endif
+  return {};
+}
+}  // namespace threaded or sequential
+
 // The refusal, if any, of a driver's run that ended with `status`.
 inline contract::Refusal refusalOf(common::Status status) {
   switch (status) {
@@ -102,6 +139,9 @@ inline contract::Refusal refusalOf(common::Status status) {
 
 inline contract::Kind kindOf(const mxArray* a) {
   using contract::Kind;
+  // Most inputs are doubles, and asking that is free in Octave, where the
+  // class's number is found by comparing class names.
+  if (mxIsDouble(a)) return Kind::Double;
   switch (mxGetClassID(a)) {
     case mxDOUBLE_CLASS:
       return Kind::Double;
@@ -138,6 +178,41 @@ inline contract::Kind kindOf(const mxArray* a) {
   }
 }
 
+// The host's name of a class it names the same in MATLAB and Octave, or null.
+inline const char* namedClass(contract::Kind kind) {
+  using contract::Kind;
+  switch (kind) {
+    case Kind::Double:
+      return "double";
+    case Kind::Single:
+      return "single";
+    case Kind::Int8:
+      return "int8";
+    case Kind::UInt8:
+      return "uint8";
+    case Kind::Int16:
+      return "int16";
+    case Kind::UInt16:
+      return "uint16";
+    case Kind::Int32:
+      return "int32";
+    case Kind::UInt32:
+      return "uint32";
+    case Kind::Int64:
+      return "int64";
+    case Kind::UInt64:
+      return "uint64";
+    case Kind::Logical:
+      return "logical";
+    case Kind::Char:
+      return "char";
+    case Kind::Cell:
+      return "cell";
+    default:
+      return nullptr;
+  }
+}
+
 // An input as the contract sees it. Data are reached only for the classes
 // whose elements a plug-in may read (numeric and logical, not sparse).
 //
@@ -151,14 +226,30 @@ inline contract::ArrayView view(const mxArray* a) {
   v.kind = kindOf(a);
   v.complex = mxIsComplex(a);
   v.sparse = mxIsSparse(a);
-  const bool readable =
-      !v.sparse && !v.complex && mxGetNumberOfElements(a) > 0 && (v.kind == contract::Kind::Logical || mxIsNumeric(a));
+  const bool readable = !v.sparse && !v.complex && mxGetNumberOfElements(a) > 0 &&
+                        (v.kind == contract::Kind::Double || v.kind == contract::Kind::Logical || mxIsNumeric(a));
   if (readable) v.data = v.kind == contract::Kind::Logical ? static_cast<const void*>(mxGetLogicals(a)) : mxGetData(a);
-  v.className = mxGetClassName(a);
-  v.dims = static_cast<std::size_t>(mxGetNumberOfDimensions(a));
-  v.rows = mxGetM(a);
-  v.cols = mxGetN(a);
+  // The class name as the host writes it, from the class for the classes it
+  // names itself: asking the host is an allocation in Octave, a good part of
+  // a small call's cost. Structs, function handles and the rest (objects
+  // among them) are named by the host.
+  v.className = namedClass(v.kind);
+  if (!v.className) v.className = mxGetClassName(a);
+  // A scalar is 1-by-1 and a column of M elements M-by-1 in every host, and
+  // N is the product of the trailing dimensions (so count / M): the host is
+  // asked only for what it alone knows. In Octave each input's dimensions
+  // (asked for by mxGetNumberOfDimensions and mxGetN) are an allocation of
+  // the call, a tenth of a small call's own cost for the nine inputs of
+  // focbisect.
   v.count = mxGetNumberOfElements(a);
+  if (v.count == 1) {
+    v.dims = 2;
+    v.rows = v.cols = 1;
+  } else {
+    v.rows = mxGetM(a);
+    v.cols = v.rows != 0 ? v.count / v.rows : mxGetN(a);
+    v.dims = v.rows != 0 && v.cols == 1 ? 2 : static_cast<std::size_t>(mxGetNumberOfDimensions(a));
+  }
   return v;
 }
 

@@ -44,10 +44,10 @@ struct Params {
 // n-by-p income profiles, column-major.
 using Profiles = common::Profiles;
 
-// Where a call's results go; any pointer but A and C may be null.
+// Where a call's results go; any pointer but A may be null.
 struct Paths {
   double* A = nullptr;      // (n+1)-by-p: assets of the accepted pass, in pass order
-  double* C = nullptr;      // n-by-p: its consumption
+  double* C = nullptr;      // n-by-p: its consumption (null: each worker's one column of scratch)
   common::IndexOut index;   // p: start position of the accepted pass
   char* noStart = nullptr;  // p: 1 where no start was accepted (the pass of the start tried last is kept)
 };
@@ -185,8 +185,9 @@ class Solver {
             // Each pass tried is written straight into the profile's columns of
             // A and C, so the last one tried stays.
             int s = 0;
-            const Outcome o = column(mine.economy, rate, mine.profile.data(), out.A + j * (rows + 1), out.C + j * rows,
-                                     &s, mine.passes, stop);
+            double* C = out.C ? out.C + j * rows : mine.consumption.data();
+            const Outcome o =
+                column(mine.economy, rate, mine.profile.data(), out.A + j * (rows + 1), C, &s, mine.passes, stop);
             if (o == Outcome::stopped) return false;
             out.index.put(j, s);
             if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
@@ -197,15 +198,18 @@ class Solver {
 
  private:
   // What one worker needs: its copy of the call's tables (reading them
-  // fills them), of the profile in hand, and the scratch of its passes.
-  // Made with `stop`: once it was requested the worker is unfinished and not used.
+  // fills them), of the profile in hand, the scratch of its passes, and a
+  // column for their consumption when the caller keeps none. Made with
+  // `stop`: once it was requested the worker is unfinished and not used.
   struct Worker {
     Worker(const Economy& e, common::Stop& stop) : economy(e, stop), passes(e.n, &stop) {
-      common::resizePolled(profile, static_cast<std::size_t>(e.n), 0.0, &stop);
+      if (!common::resizePolled(profile, static_cast<std::size_t>(e.n), 0.0, &stop)) return;
+      common::resizePolled(consumption, static_cast<std::size_t>(e.n), 0.0, &stop);
     }
     Economy economy;
     std::vector<double> profile;
     PassScratch passes;
+    std::vector<double> consumption;
   };
 
   int n_;

@@ -1,4 +1,4 @@
-// [A, C, k] = ringpath(Y, R, beta, sigma): for each income profile (column of
+// [A, C, k] = ringpath(Y, R, beta, sigma), or its first one or two results: for each income profile (column of
 // Y) the borrowing-limited pass once around the ring that starts with zero
 // assets and ends with (almost) none, and the start period of that pass.
 // The call's contract is in ringpath/contract.hpp, the work in driver.hpp.
@@ -16,9 +16,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   using namespace ringpath;
   host::Mex mex("ringpath", nlhs, plhs, nrhs, prhs);
   mex.run([&]() -> contract::Refusal {
-    if (auto refused = mex.counts(IN_COUNT, "Four input arguments required.", OUT_COUNT, OUT_COUNT,
-                                  "Three output arguments required."))
+    if (auto refused =
+            mex.counts(IN_COUNT, "Four input arguments required.", 0, OUT_COUNT, "Max three output arguments allowed."))
       return refused;
+    unsigned threads = 1;  // the threaded build: RINGTOOLS_NUM_THREADS, else one per usable CPU
+    if (auto refused = host::threadsOfCall(&threads)) return refused;
     const Request request{mex.in(IN_Y), mex.in(IN_R), mex.in(IN_BETA), mex.in(IN_SIGMA)};
     Call call;
     if (auto refused = check(request, host::words(), call)) return refused;
@@ -28,15 +30,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t n = static_cast<std::size_t>(call.Y.n), p = call.Y.p;
     Paths out;
     out.A = mex.result(OUT_A, n + 1, p);           // assets, in pass order
-    out.C = mex.result(OUT_C, n, p);               // consumption
-    out.index.oneBased = mex.result(OUT_K, 1, p);  // k: 1-based start period
+    out.C = mex.result(OUT_C, n, p);               // consumption, if asked for
+    out.index.oneBased = mex.result(OUT_K, 1, p);  // k: 1-based start period, if asked for
     if (p == 0) return {};
 
     std::vector<char> noStart(p, 0);
     out.noStart = noStart.data();
     const Solver solver(call.Y.n, call.par);
     common::Stop stop(host::interruptPending);
-    if (auto refused = host::refusalOf(solver.run(call.Y, out, stop, common::kHostThreads))) return refused;
+    if (auto refused = host::refusalOf(solver.run(call.Y, out, stop, threads))) return refused;
 
     // "k = T!!! (column j of p)" for each of the first columns without an
     // accepted start, in column order, and one line for the rest.

@@ -16,6 +16,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (auto refused =
             mex.counts(IN_COUNT, "Two input arguments required.", 0, OUT_COUNT, "Max three output arguments allowed."))
       return refused;
+    unsigned threads = 1;  // the threaded build: RINGTOOLS_NUM_THREADS, else one per usable CPU
+    if (auto refused = host::threadsOfCall(&threads)) return refused;
     const Request request{mex.in(IN_Y), mex.in(IN_R)};
     Call call;
     if (auto refused = check(request, host::words(), call)) return refused;
@@ -30,6 +32,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     const Smoother smoother(call.Y.n, call.R);
     common::Stop stop(host::interruptPending);
-    return host::refusalOf(smoother.run(call.Y, out, stop, common::kHostThreads));
+    return host::refusalOf(smoother.run(call.Y, out, stop, threads));
   });
 }

@@ -1,4 +1,4 @@
-function built = build_toolbox(outdir, threads)
+function varargout = build_toolbox(outdir, threads)
 % BUILD_TOOLBOX  Compile the toolbox's MEX files with this host's own compiler.
 %
 %   build_toolbox          builds ringpath, ringsmooth, focbisect and
@@ -75,6 +75,9 @@ function built = build_toolbox(outdir, threads)
     end
     write_contents(fullfile(here, 'Contents.m'), fullfile(outdir, 'Contents.m'));
   end
+  if nargout > 0  % a bare call prints no ans
+    varargout{1} = built;
+  end
 end
 
 function write_contents(source, target)
@@ -132,6 +135,7 @@ function build_with_matlab_mex(root, source, outdir, threads, mk)
   if isempty(config)
     error('build_toolbox:noCompiler', 'no C++ compiler is set up for mex: run "mex -setup C++" first.');
   end
+  fprintf('with %s\n', config(1).Name);
   options = {'-R2017b', ['-I' root], '-DRINGTOOLS_MATLAB_INTERRUPT=1'};
   options = [options matlab_compiler_flags(config(1), threads, mk)];
   if threads

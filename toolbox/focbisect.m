@@ -65,7 +65,13 @@
 %       no result assigned).
 %     - In the threaded build (build_toolbox(folder, true), or the package
 %       installed with the environment variable RINGTOOLS_THREADS=1), independent
-%       agents run on several threads; the results are the same to the last bit.
+%       agents run on one thread per CPU this process may use (on Linux its
+%       affinity mask, as taskset sets it, within its cgroup's CPU quota; every
+%       core elsewhere); the results are the same to the last bit.
+%       setenv('RINGTOOLS_NUM_THREADS', '2') limits the calls that follow to 2
+%       threads (read at each call; anything but a positive integer ends the call
+%       with focbisect:value). Under parfor, whose workers share the machine's CPUs,
+%       give each worker one: parfevalOnAll(@setenv, 0, 'RINGTOOLS_NUM_THREADS', '1').
 %
 %   Units and limits
 %     The tolerance 1e-6 is ABSOLUTE, on the Euler residual in units of

@@ -45,8 +45,13 @@
 %     the error gridbracket:interrupted and assigns no result.
 %     In the threaded build (build_toolbox(folder, true), or the package
 %     installed with the environment variable RINGTOOLS_THREADS=1), independent
-%     query points run on several threads; the results are the same to the
-%     last bit.
+%     query points run on one thread per CPU this process may use (on Linux its
+%     affinity mask, as taskset sets it, within its cgroup's CPU quota; every
+%     core elsewhere); the results are the same to the last bit.
+%     setenv('RINGTOOLS_NUM_THREADS', '2') limits the calls that follow to 2
+%     threads (read at each call; anything but a positive integer ends the call
+%     with gridbracket:value). Under parfor, whose workers share the machine's CPUs,
+%     give each worker one: parfevalOnAll(@setenv, 0, 'RINGTOOLS_NUM_THREADS', '1').
 %
 %   Errors (identifier: reason)
 %     gridbracket:nrhs   "Two input arguments required."
@@ -103,5 +108,6 @@ end
 %! printf ("largest gap to log inside the grid: %.3f\n", ...
 %!         max (abs (fx(x >= 0.5 & x <= 8) - log (x(x >= 0.5 & x <= 8)))));
 %! plot (x, log (x), "k", x, fx, "b", grid, f, "bo");
+%! ylim ([-2 4.5]);   % room above the curves for the legend
 %! xlabel ("x");  legend ("log(x)", "interpolated (extrapolated outside [0.5, 8])", ...
-%!                        "grid points", "location", "southeast");
+%!                        "grid points", "location", "northwest");

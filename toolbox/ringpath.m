@@ -1,6 +1,8 @@
 % RINGPATH  Borrowing-limited consumption plan over one pass of a repeating income profile.
 %
 %   [A, C, k] = ringpath(Y, R, beta, sigma)
+%   [A, C] = ringpath(Y, R, beta, sigma)
+%   A = ringpath(Y, R, beta, sigma)
 %
 %   A household receives an income profile that repeats every n periods, earns
 %   the gross interest factor R on its assets, discounts with beta, has
@@ -21,7 +23,7 @@
 %     beta   discount factor (first element).
 %     sigma  curvature of marginal utility (first element).
 %
-%   Results (exactly three must be requested)
+%   Results (up to three, in this order; a bare call returns A)
 %     A      (n+1)-by-p: A(i, j) are the assets at the start of the i-th
 %            period of the pass, in pass order, so row i belongs to period
 %            mod(k(j) - 1 + i - 1, n) + 1 of the profile; A(1, j) = 0 and
@@ -65,8 +67,13 @@
 %       1-by-0.
 %     - In the threaded build (build_toolbox(folder, true), or the package
 %       installed with the environment variable RINGTOOLS_THREADS=1), independent
-%       profiles run on several threads; the results (and warnings) are the
-%       same to the bit.
+%       profiles run on one thread per CPU this process may use (on Linux its
+%       affinity mask, as taskset sets it, within its cgroup's CPU quota; every
+%       core elsewhere); the results (and warnings) are the same to the last bit.
+%       setenv('RINGTOOLS_NUM_THREADS', '2') limits the calls that follow to 2
+%       threads (read at each call; anything but a positive integer ends the call
+%       with ringpath:value). Under parfor, whose workers share the machine's CPUs,
+%       give each worker one: parfevalOnAll(@setenv, 0, 'RINGTOOLS_NUM_THREADS', '1').
 %
 %   Units and limits
 %     - R is a gross factor (1.05 for 5% per period); focbisect takes the net
@@ -74,13 +81,15 @@
 %     - The 1e-6 threshold and the no-borrowing rule are absolute, so results
 %       depend on the units of income: measure income so that its mean is
 %       about 1 (for instance divide Y by mean(Y(:)) and scale A and C back).
-%       The model would scale exactly, ringpath does not. In Octave, with
-%           rand('seed', 17); Y = rand(52, 200); Y = Y ./ mean(Y);
+%       The model would scale exactly, ringpath does not. With 200 weekly
+%       profiles drawn by the examples' own generator (the same in MATLAB
+%       and Octave),
+%           Y = example_draws(17, 52, 200); Y = Y ./ mean(Y);
 %           [A, C, k] = ringpath(Y, 1.002, 0.99, 2);
 %           [As, Cs, ks] = ringpath(s * Y, 1.002, 0.99, 2);
 %           changed = sum(ks ~= k)        % profiles whose start and plan changed
-%       s = 1e8 changed 64 profiles and gave 10 warnings; s = 1e-7 changed
-%       195, with no warning (every end is then below 1e-6); from s = 10^-3.5
+%       s = 1e8 changed 62 profiles and gave 7 warnings; s = 1e-7 changed
+%       193, with no warning (every end is then below 1e-6); from s = 10^-3.5
 %       to 10^7 nothing changed (the example income_units.m draws it).
 %     - Income values are counted at most 700 periods ahead: a plan whose
 %       segment is longer than 700 periods stays feasible (the budget holds,
@@ -93,8 +102,12 @@
 %       without bound: no plan repeats each pass of the ring, and the pass
 %       returned, the best plan that ends each pass with no assets, breaks
 %       the Euler condition where the ring wraps (C(1) < G*C(n)). ringpath
-%       then gives the warning ringpath:patient, once per call, and returns
-%       that pass all the same; at beta*R = 1 exactly there is no warning.
+%       then gives the warning ringpath:patient, once per call, shown as
+%           Warning: beta*R > 1: a household this patient has no plan that
+%           repeats each pass of the ring (it would save without bound); the
+%           pass returned is the best plan that ends each pass with no assets.
+%       and returns that pass all the same; at beta*R = 1 exactly there is
+%       no warning.
 %     - Cost: an accepted profile costs about n^2 operations (more when most
 %       starts are refused). A column without an accepted start tries all n
 %       starts, each pass at least n periods; passes reuse the segments they
@@ -109,7 +122,7 @@
 %
 %   Errors (identifier: reason)
 %     ringpath:nrhs   "Four input arguments required."
-%     ringpath:nlhs   "Three output arguments required."
+%     ringpath:nlhs   "Max three output arguments allowed."
 %     ringpath:class  an input is not a real, full double array.
 %     ringpath:size   R, beta or sigma is empty, or Y has columns but no rows.
 %     ringpath:interrupted  the user pressed Ctrl-C.
@@ -158,7 +171,13 @@ end
 %! assert (k, 3);
 %!error <Four input arguments required> ringpath ([1; 2])
 %!error id=ringpath:nrhs ringpath ([1; 2], 1.05, 0.9)
-%!error id=ringpath:nlhs [A, C] = ringpath ([1; 2], 1.05, 0.9, 2);
+%!error id=ringpath:nlhs [A, C, k, d] = ringpath ([1; 2], 1.05, 0.9, 2);
+%!test
+%! % One or two results are the first of the three.
+%! [A, C, k] = ringpath ([0; 0; 0; 5; 0; 0], 1.05, 0.9, 2);
+%! [A2, C2] = ringpath ([0; 0; 0; 5; 0; 0], 1.05, 0.9, 2);
+%! assert (ringpath ([0; 0; 0; 5; 0; 0], 1.05, 0.9, 2), A);
+%! assert ([A2; C2], [A; C]);
 %!error id=ringpath:class [A, C, k] = ringpath (single ([1; 2]), 1.05, 0.9, 2);
 %!error id=ringpath:size [A, C, k] = ringpath ([1; 2], [], 0.9, 2);
 
@@ -177,12 +196,12 @@ end
 %!         min (C), max (C), min (y), max (y));
 %! week = mod (k - 1 + (0:weeks - 1)', weeks) + 1;   % calendar week of row i
 %! c(week) = C;  a(week) = A(1:weeks);
-%! subplot (2, 1, 1);
+%! subplot ("position", [0.15 0.60 0.8 0.35]);   % room below for the x label
 %! stairs ([1:weeks weeks + 1], [y; y(end)], "color", [0.5 0.5 0.5]);  hold on;
 %! stairs ([1:weeks weeks + 1], [c c(end)], "b", "linewidth", 2);
 %! plot ([k k], [0 4], "k--", "linewidth", 1.5);  hold off;  xlim ([1 weeks + 1]);
 %! legend ("income", "consumption", "start week k", "location", "northwest");
 %! ylabel ("per week");
-%! subplot (2, 1, 2);
+%! subplot ("position", [0.15 0.15 0.8 0.35]);
 %! plot (1:weeks, a, "b", "linewidth", 2);  xlim ([1 weeks + 1]);
 %! xlabel ("week of the year");  ylabel ("assets, start of week");

@@ -60,7 +60,13 @@
 %     - Ctrl-C ends a long call (ringsmooth:interrupted); nothing is assigned.
 %     - In the threaded build (build_toolbox(folder, true), or the package
 %       installed with the environment variable RINGTOOLS_THREADS=1), independent
-%       profiles run on several threads; the results are the same to the last bit.
+%       profiles run on one thread per CPU this process may use (on Linux its
+%       affinity mask, as taskset sets it, within its cgroup's CPU quota; every
+%       core elsewhere); the results are the same to the last bit.
+%       setenv('RINGTOOLS_NUM_THREADS', '2') limits the calls that follow to 2
+%       threads (read at each call; anything but a positive integer ends the call
+%       with ringsmooth:value). Under parfor, whose workers share the machine's CPUs,
+%       give each worker one: parfevalOnAll(@setenv, 0, 'RINGTOOLS_NUM_THREADS', '1').
 %
 %   Errors (identifier: reason)
 %     ringsmooth:nrhs         "Two input arguments required."
@@ -119,11 +125,11 @@ end
 %! c = (1 - 1 / R) * v;
 %! printf ("zero assets in week %d; value %.1f; consumption %.4f a week\n", k, v, c);
 %! printf ("the budget closes: %g\n", max (abs (R * A + y - A([2:end 1]) - c)));
-%! subplot (2, 1, 1);
+%! subplot ("position", [0.15 0.60 0.8 0.35]);   % room below for the x label
 %! stairs ([1:weeks weeks + 1], [y; y(end)], "color", [0.5 0.5 0.5]);  hold on;
 %! plot ([1 weeks + 1], [c c], "r", "linewidth", 2);  hold off;
 %! xlim ([1 weeks + 1]);  ylabel ("per week");
 %! legend ("income", "consumption", "location", "northwest");
-%! subplot (2, 1, 2);
+%! subplot ("position", [0.15 0.15 0.8 0.35]);
 %! plot (1:weeks, A, "r", "linewidth", 2);  xlim ([1 weeks + 1]);
 %! xlabel ("week of the year");  ylabel ("assets, start of week");

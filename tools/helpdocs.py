@@ -4,8 +4,14 @@ help comment, two writers.
 
     helpdocs.py matlab <toolbox folder> <out folder>
         MATLAB's Help browser files: <out>/info.xml, <out>/html/helptoc.xml,
-        <out>/html/index.html (from Contents.m) and <out>/html/<name>.html for
-        every function Contents.m lists.
+        <out>/html/index.html (from Contents.m), <out>/html/getting_started.html
+        and <out>/html/<name>.html for every function Contents.m lists whose
+        help file <out> holds too (the functions shipped there: never
+        build_toolbox, which stays with the sources).
+    helpdocs.py texinfo <toolbox folder> <out folder>
+        <out>/doc.texi, which makeinfo turns into the Octave package's
+        doc.info: a node and an index entry for every function the folder
+        holds, with its help text, so that `doc ringpath` in Octave opens it.
     helpdocs.py site <toolbox folder> <out folder>
         The MATLAB/Octave reference pages of the documentation site, as MyST
         Markdown: <out>/index.md and <out>/<name>.md.
@@ -190,14 +196,55 @@ def write(path, text):
         f.write(text)
 
 
+def first_line(path):
+    """The H1 line of an m-file, less its name: "Splitting a large sample ..."."""
+    block = comment_block(path)
+    words = block[0].split(None, 1) if block else []
+    return words[1].strip() if len(words) > 1 else ""
+
+
+def getting_started(name, summary, helps, out):
+    """The getting-started page: checking the installation, a first call of
+    each function (its help's Example), the examples the folder holds."""
+    body = [f"<h1>Getting started with {name}</h1>", f'<p class="summary">{html.escape(summary)}</p>']
+    if os.path.exists(os.path.join(out, "ringtools_selftest.m")):
+        body += ["<h2>Check the installation</h2>",
+                 "<p>Runs the checks this release was tested with on the MEX files "
+                 "found on the path and prints a verdict:</p>",
+                 "<pre>ringtools_selftest</pre>"]
+    body.append("<h2>A first call of each function</h2>")
+    for n, h in helps.items():
+        example = [s for s in h.sections if s.heading.startswith("Example")]
+        body.append(f'<h3><a href="{n}.html">{n}</a>: {html.escape(h.summary)}</h3>')
+        if example:
+            body.append("<pre>" + html.escape("\n".join(dedent(example[0].lines))) + "</pre>")
+    folder = os.path.join(out, "examples")
+    if os.path.isdir(folder):
+        body += ["<h2>Examples</h2>",
+                 "<p>In the examples folder; run one with <code>addpath(fullfile(fileparts(which('ringpath')), "
+                 "'examples'))</code> and its name. Each writes its figure to a PNG file in the current "
+                 "folder and leaves the session as it found it.</p>", "<table>"]
+        for f in sorted(os.listdir(folder)):
+            if f.endswith(".m") and first_line(os.path.join(folder, f)):
+                body.append(f"<tr><td><code>{html.escape(f[:-2])}</code></td>"
+                            f"<td>{html.escape(first_line(os.path.join(folder, f)))}</td></tr>")
+        body.append("</table>")
+    write(os.path.join(out, "html", "getting_started.html"),
+          PAGE.format(title=html.escape(f"Getting started with {name}"), body="\n".join(body)))
+
+
 def matlab(toolbox, out):
     title, groups, names = functions(toolbox)
+    same = os.path.abspath(toolbox) == os.path.abspath(out)
+    names = [n for n in names if same or os.path.exists(os.path.join(out, n + ".m"))]
     name = title.split()[0].lower()
     summary = title[len(title.split()[0]):].strip()
     helps = {n: parse_help(os.path.join(toolbox, n + ".m")) for n in names}
     for n, h in helps.items():
         write(os.path.join(out, "html", n + ".html"), html_page(h, helps))
-    index = [f"<h1>{name}</h1>", f'<p class="summary">{html.escape(summary)}</p>']
+    getting_started(name, summary, helps, out)
+    index = [f"<h1>{name}</h1>", f'<p class="summary">{html.escape(summary)}</p>',
+             '<p><a href="getting_started.html">Getting started</a></p>']
     for heading, entries in groups:
         index.append(f"<h2>{html.escape(heading)}</h2>")
         index.append("<table>")
@@ -207,7 +254,8 @@ def matlab(toolbox, out):
         index.append("</table>")
     write(os.path.join(out, "html", "index.html"), PAGE.format(title=html.escape(title), body="\n".join(index)))
     toc = ['<?xml version="1.0" encoding="utf-8"?>', '<toc version="2.0">',
-           f'<tocitem target="index.html">{name}']
+           f'<tocitem target="index.html">{name}',
+           '  <tocitem target="getting_started.html">Getting started</tocitem>']
     for heading, entries in groups:
         toc.append(f'  <tocitem target="index.html">{html.escape(heading)}')
         for n, _ in entries:
@@ -227,6 +275,35 @@ def matlab(toolbox, out):
         '  <icon></icon>',
         '  <help_location>html</help_location>',
         '</productinfo>', '']))
+    return sorted(helps)
+
+
+# ---------------------------------------------------------------- Octave's doc (Texinfo)
+
+def texi_escape(text):
+    return text.replace("@", "@@").replace("{", "@{").replace("}", "@}")
+
+
+def texinfo(toolbox, out):
+    """doc.texi: Top, a node per function (its help text as help prints it), the index."""
+    title, groups, names = functions(toolbox)
+    names = [n for n in names if n != "build_toolbox"]
+    name = title.split()[0].lower()
+    summary = title[len(title.split()[0]):].strip()
+    helps = {n: parse_help(os.path.join(toolbox, n + ".m")) for n in names}
+    lines = ["\\input texinfo", f"@setfilename doc.info", f"@settitle {name}", "",
+             "@node Top", f"@top {name}", "", texi_escape(summary), "",
+             "@code{doc @var{name}} opens a function's page; @code{help @var{name}} prints the same text.", "",
+             "@menu"]
+    lines += [f"* {n}::  {texi_escape(h.summary)}" for n, h in helps.items()]
+    lines += ["* Index::", "@end menu", ""]
+    for n, h in helps.items():
+        text = comment_block(os.path.join(toolbox, n + ".m"))
+        lines += [f"@node {n}", f"@chapter {n}", f"@findex {n}", "", texi_escape(h.summary), "", "@example"]
+        lines += [texi_escape(l) for l in dedent(text[1:])]
+        lines += ["@end example", ""]
+    lines += ["@node Index", "@unnumbered Index", "", "@printindex fn", "", "@bye", ""]
+    write(os.path.join(out, "doc.texi"), "\n".join(lines))
     return sorted(helps)
 
 
@@ -284,9 +361,9 @@ def site(toolbox, out):
 
 
 def main(argv):
-    if len(argv) != 4 or argv[1] not in ("matlab", "site"):
+    if len(argv) != 4 or argv[1] not in ("matlab", "site", "texinfo"):
         sys.exit(__doc__)
-    written = {"matlab": matlab, "site": site}[argv[1]](argv[2], argv[3])
+    written = {"matlab": matlab, "site": site, "texinfo": texinfo}[argv[1]](argv[2], argv[3])
     print(f"{argv[1]}: {len(written)} function pages in {argv[3]}")
 
 

@@ -37,6 +37,12 @@ for p in $(sed -n 's/^PLUGINS *:= *//p' "$root/plugins.mk"); do
 done
 # The examples, in the package's doc folder (pkg install copies it to
 # <package dir>/doc): the help texts and demos point there.
+# Octave's `doc ringpath` opens doc.info beside the function (post_install.m
+# puts a copy beside the MEX files): Info pages of the help texts.
+command -v makeinfo >/dev/null || { echo "makeinfo is missing (Debian package texinfo)" >&2; exit 1; }
+python3 "$root/tools/helpdocs.py" texinfo "$root/toolbox" "$out/texinfo" >/dev/null
+makeinfo --no-split -o "$dir/inst/doc.info" "$out/texinfo/doc.texi"
+rm -rf "$out/texinfo"
 mkdir -p "$dir/doc/examples"
 cp "$root"/examples/*.m "$dir/doc/examples/"
 # The package is built by pkg install, so its Contents leaves out build_toolbox

@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   g++ clang clang-format libclang-rt-14-dev llvm-14 cmake make libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  octave octave-dev octave-parallel gnuplot-nox fonts-freefont-otf
+  octave octave-dev octave-parallel gnuplot-nox fonts-freefont-otf texinfo info
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-hypothesis
   python3-distributed python3-setuptools python3-pip python3-venv python3-wheel python3-mypy python3-matplotlib python3-xarray
   python3-sphinx python3-myst-parser python3-numpydoc furo chromium

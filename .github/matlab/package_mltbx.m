@@ -1,9 +1,14 @@
 function file = package_mltbx(folder, version, out)
-% PACKAGE_MLTBX  A .mltbx toolbox file of folder: the MEX files of every platform and the help files.
+% PACKAGE_MLTBX  A .mltbx toolbox file of folder: every platform's MEX files, help, examples, self-test and Help pages.
 %
 %   file = package_mltbx('dist/ringtools', '0.1.0', 'dist/ringtools-0.1.0.mltbx')
 %
 %   Used by .github/workflows/matlab.yml (MATLAB R2023a or later).
+  % The Help browser's search database of the html pages, where this
+  % release can build one (builddocsearchdb).
+  if exist('builddocsearchdb') == 2 %#ok<EXIST>
+    builddocsearchdb(fullfile(folder, 'html'));
+  end
   opts = matlab.addons.toolbox.ToolboxOptions(folder, 'ringtools-5d0c8f0e-2a71-4c55-9d1b-6b3f0c7e9a14');
   opts.ToolboxName = 'ringtools';
   opts.ToolboxVersion = version;

@@ -12,8 +12,10 @@ for NumPy arrays, giving the same bits as the MATLAB and Octave MEX files.
 
 Conventions: profiles run along axis 0 (``Y[i, j]`` is period ``i`` of
 profile ``j``); every index a function returns is 0-based (MATLAB's are
-1-based); ``threads=1`` runs on the calling thread, ``threads=0`` on every
-core (a count above the cores is one per core), and every thread count
+1-based); ``threads=1`` runs on the calling thread, ``threads=0`` on one
+per CPU this process may use (its affinity mask within its cgroup's CPU
+quota on Linux, as taskset or a Dask worker sets it; a count above those CPUs
+is one per CPU), and every thread count
 gives the same bits. Arguments are read as float64 (lists, integers up to
 2**53 in magnitude, float16/32, booleans in arrays); a float64 array already
 in the order a function reads is not copied. A refused call raises a

@@ -36,6 +36,7 @@
 
 #include "common/contract.hpp"
 #include "common/interrupt.hpp"
+#include "common/workers.hpp"
 
 namespace pyhost {
 
@@ -656,8 +657,8 @@ inline std::string shortRepr(py::handle o, Py_ssize_t most = 60) {
   return head.cast<std::string>() + "\u2026";
 }
 
-// `threads` as a count for the drivers: an integer >= 0 (0: one per core),
-// not a bool; more than the cores is taken as one per core.
+// `threads` as a count for the drivers: an integer >= 0 (0: one per CPU the
+// process may use), not a bool; more than those CPUs is taken as one per CPU.
 inline unsigned threadCount(py::handle threads, const char* plugin) {
   PyObject* o = threads.ptr();
   long long wanted = 0;
@@ -687,8 +688,9 @@ inline unsigned threadCount(py::handle threads, const char* plugin) {
     raise(plugin, contract::refuse(contract::Reason::Value,
                                    "threads must be an integer >= 0 (0: one thread per core); got %s.", shown.c_str()));
   }
-  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  if (overflow > 0 || static_cast<unsigned long long>(wanted) > cores) return cores;
+  // The drivers use no more than the CPUs this process may use
+  // (common::workerCount, the rule of every host).
+  if (overflow > 0 || static_cast<unsigned long long>(wanted) > common::kMaxWorkers) return common::kMaxWorkers;
   return static_cast<unsigned>(wanted);
 }
 

@@ -12,6 +12,7 @@ function cases = ringtools_cases(what)
     'ringpath_worked_example',     @ringpath_worked_example
     'ringpath_growth_equals_R',    @ringpath_growth_equals_r
     'ringpath_columns_apart',      @ringpath_columns_apart
+    'ringpath_fewer_results',      @ringpath_fewer_results
     'ringpath_empty_and_nan',      @ringpath_empty_and_nan
     'ringsmooth_worked_example',   @ringsmooth_worked_example
     'focbisect_worked_example',    @focbisect_worked_example
@@ -33,6 +34,19 @@ function ringpath_worked_example()
                   1.6407283464566942; 0.82820313573182391; 1.6653345369377348e-15], 'A');
   expect_bits(C, [1.0017206999218444; 0.97378381626316568; 0.94662606142614292; ...
                   0.9202257063686915; 0.894561628047705; 0.86961329251841346], 'C');
+end
+
+function ringpath_fewer_results()
+  % One or two results, or a bare call, are the first of the three.
+  y = [2 0 0 0 0 0 0 0 0 0 0 4]';
+  Y = [y, circshift(y, 3)];
+  [A, C, k] = ringpath(Y, 1.05, 0.9, 2); %#ok<ASGLU>
+  A1 = ringpath(Y, 1.05, 0.9, 2);
+  [A2, C2] = ringpath(Y, 1.05, 0.9, 2);
+  expect_bits(A1, A, 'A alone');
+  expect_bits([A2; C2], [A; C], 'A and C');
+  ringpath(Y, 1.05, 0.9, 2);
+  expect_bits(ans, A, 'ans of a bare call'); %#ok<NOANS>
 end
 
 function ringpath_growth_equals_r()
@@ -125,7 +139,7 @@ function refusals_by_identifier()
   [grid, Cnext, P, par] = economy();
   refusals = {
     'ringpath:nrhs',     @() ringpath([1; 2], 1.05, 0.9)
-    'ringpath:nlhs',     @() nargout_two(@ringpath, [1; 2], 1.05, 0.9, 2)
+    'ringpath:nlhs',     @() nargout_four(@ringpath, [1; 2], 1.05, 0.9, 2)
     'ringpath:class',    @() nargout_three(@ringpath, single([1; 2]), 1.05, 0.9, 2)
     'ringpath:size',     @() nargout_three(@ringpath, [1; 2], [], 0.9, 2)
     'ringsmooth:nrhs',   @() ringsmooth([1; 2])
@@ -143,8 +157,8 @@ function refusals_by_identifier()
   end
 end
 
-function nargout_two(f, varargin)
-  [a, b] = f(varargin{:}); %#ok<ASGLU>
+function nargout_four(f, varargin)
+  [a, b, c, d] = f(varargin{:}); %#ok<ASGLU>
 end
 
 function nargout_three(f, varargin)

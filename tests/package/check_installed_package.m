@@ -19,6 +19,17 @@ function check_installed_package(prefix)
   [idx, w] = gridbracket([0.5 2.5], [1 2 3]);
   assert(isequal(idx, [1 2]) && isequal(w, [1.5 0.5]), 'gridbracket after install');
 
+  % doc NAME: Octave opens doc.info in the folder of NAME's file with an
+  % index search for NAME; here each function's node is read without a terminal.
+  info_file = fullfile(fileparts(which('ringpath')), 'doc.info');
+  assert(isfile(info_file), 'doc ringpath finds no doc.info beside %s', which('ringpath'));
+  info_text = fileread(info_file);
+  for i = 1:numel(names)
+    assert(~isempty(regexp(info_text, ['\n\* ' names{i} ':\s+' names{i} '\.'], 'once')), 'doc.info has no index entry for %s', names{i});
+    [status, text] = system(sprintf('info --file "%s" --node %s -o - 2>&1', info_file, names{i}));
+    assert(status == 0 && ~isempty(strfind(text, [names{i} '('])), 'info node %s: %s', names{i}, text);
+  end
+
   % The package's own documents.
   text = evalc('pkg describe ringtools');
   assert(~isempty(strfind(text, 'octave >= 7')), 'pkg describe shows no dependency:\n%s', text);

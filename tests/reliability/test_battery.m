@@ -94,7 +94,7 @@ function calls = bad_calls()
     a{slot} = value;
   end
 
-  % ringpath(Y, R, beta, sigma) with exactly three results.
+  % ringpath(Y, R, beta, sigma) with at most three results.
   rp = {[1; 2; 3], 1.05, 0.9, 2};
   add('three inputs', @ringpath, 3, rp(1:3));
   add('five inputs', @ringpath, 3, [rp {1}]);
@@ -102,10 +102,7 @@ function calls = bad_calls()
   add('three inputs and one result', @ringpath, 1, rp(1:3));
   add('no inputs', @ringpath, 0, {});
   add('no inputs and three results', @ringpath, 3, {});
-  add('two results', @ringpath, 2, rp);
   add('four results', @ringpath, 4, rp);
-  add('no results', @ringpath, 0, rp);
-  add('one result', @ringpath, 1, rp);
   add('single Y', @ringpath, 3, with(rp, 1, single([1; 2; 3])));
   add('complex Y', @ringpath, 3, with(rp, 1, complex([1; 2; 3], 0)));
   add('sparse Y', @ringpath, 3, with(rp, 1, sparse([1; 2; 3])));

@@ -151,7 +151,7 @@ TEST(RingpathTables, PassesAgreeWithTheReferenceImplementationToTheBit) {
 
 // The same through the gateway as the threaded build compiles it: many
 // profiles of one call on several threads, some without an accepted start
-// (NaN income), a long ring past 1000 periods.
+// (NaN income), a long ring past 1000 periods; with one, two or three results.
 TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCallOffTheCallingThread) {
   std::mt19937_64 rng(93);
   struct Shape {
@@ -201,6 +201,17 @@ TEST(RingpathThreads, SameBitsAndWarningsAsTheReferenceImplementationAndNoHostCa
       EXPECT_EQ(notices.back().message, expected::noStartSummary(unaccepted - own));
     }
     EXPECT_EQ(out.printed, "");
+    // Asked for A alone, or A and C, each thread keeps its consumption in a
+    // scratch column of its own: the same bits and the same warnings.
+    for (int nlhs : {1, 2}) {
+      auto fewer = standin::call(mexFunction_ringpath_threads, nlhs, {y.get(), r.get(), b.get(), s.get()});
+      ASSERT_FALSE(fewer.failed) << fewer.message;
+      ASSERT_TRUE(bitsEqual(standin::values(fewer.result(0)), expected.A)) << "n " << sh.n << ", nlhs " << nlhs;
+      if (nlhs == 2) {
+        ASSERT_TRUE(bitsEqual(standin::values(fewer.result(1)), expected.C)) << "n " << sh.n;
+      }
+      EXPECT_EQ(fewer.warnings.size(), out.warnings.size()) << "n " << sh.n << ", nlhs " << nlhs;
+    }
   }
 }
 

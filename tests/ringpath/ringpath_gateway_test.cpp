@@ -283,10 +283,7 @@ refusals::Table badCalls() {
   v.add("three inputs and one result", 1, three());
   v.add("no inputs", 0, {});
   v.add("no inputs and three results", 3, {});
-  v.add("two results", 2, with(-1, nullptr));
   v.add("four results", 4, with(-1, nullptr));
-  v.add("no results", 0, with(-1, nullptr));
-  v.add("one result", 1, with(-1, nullptr));
   v.add("single Y", 3, with(0, numeric(mxSINGLE_CLASS, 3, 1, {1, 2, 3})));
   v.add("complex Y", 3, with(0, complexDoubles(3, 1)));
   v.add("sparse Y", 3, with(0, sparseDoubles(3, 1, 3)));

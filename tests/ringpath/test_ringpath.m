@@ -239,14 +239,27 @@ function test_ringpath()
   expect_bits(C3, C2, 'C of a 3-D Y');
   expect_bits(k3, k2, 'k of a 3-D Y');
 
+  % One or two results, or none, are the first of the three, and a column
+  % without an accepted start still warns (the pass kept is the same).
+  yf = [2 0 0 0 0 0 0 0 0 0 0 4]';
+  Yf = [yf, circshift(yf, 3), [1; Inf; 2; 0; 0; 0; 0; 0; 0; 0; 0; 0]];
+  [A, C, k] = quiet_call(@ringpath, Yf, [1.05 0.9 2]);
+  lastwarn('');
+  evalc('A1 = ringpath(Yf, 1.05, 0.9, 2);');
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'ringpath:noStart'), 'one result: no noStart warning (%s "%s")', id, msg);
+  evalc('[A2, C2] = ringpath(Yf, 1.05, 0.9, 2);');
+  text = evalc('ringpath(Yf, 1.05, 0.9, 2);');  % assigned, or ans would be the text
+  expect_bits(A1, A, 'A alone');
+  expect_bits([A2; C2], [A; C], 'A and C');
+  expect_bits(ans, A, 'a bare call''s ans');
+
   % Bad calls end with a clear error, and the session goes on.
   y = [1; 2; 3];
   expect_error(@() ringpath(y, 1.05, 0.9), 'ringpath:nrhs', 'Four input arguments required.');
   expect_error(@() ringpath(y, 1.05, 0.9, 2, 1), 'ringpath:nrhs', 'Four input arguments required.');
   expect_error(@() two_results_three_inputs(y), 'ringpath:nrhs', 'Four input arguments required.');
-  expect_error(@() two_results(y), 'ringpath:nlhs', 'Three output arguments required.');
-  expect_error(@() four_results(y), 'ringpath:nlhs', 'Three output arguments required.');
-  expect_error(@() ringpath(y, 1.05, 0.9, 2), 'ringpath:nlhs', 'Three output arguments required.');
+  expect_error(@() four_results(y), 'ringpath:nlhs', 'Max three output arguments allowed.');
   expect_error(@() three_results(single(y), 1.05, 0.9, 2), 'ringpath:class', ...
                'Y (argument 1) must be a real, full double array; got a single array.');
   expect_error(@() three_results(y + 1i, 1.05, 0.9, 2), 'ringpath:class');
@@ -268,6 +281,14 @@ function test_ringpath()
   text = evalc('help ringpath');
   assert(~isempty(strfind(text, '[A, C, k] = ringpath(Y, R, beta, sigma)')), 'help ringpath shows the call form');
   assert(~isempty(strfind(text, 'Warning: k = T!!! (column 3 of 15)')), 'help ringpath shows the warning');
+  % ... and the patient warning's whole text, as a call gives it.
+  lastwarn('');
+  shown = evalc('A0 = ringpath([1; 2; 3], 1.01, 1, 1);');
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'ringpath:patient'), 'no patient warning to compare the help with');
+  msg = regexprep(msg, '^ringpath: ', '');  % Octave names the function first
+  flat = regexprep(strrep(text, '%', ''), '\s+', ' ');
+  assert(~isempty(strfind(flat, ['Warning: ' msg])), 'help ringpath does not show the patient warning "%s"', msg);
 end
 
 function check_budget(Y, R, A, C, k, what)
@@ -282,10 +303,6 @@ end
 
 function three_results(varargin)
   [A, C, k] = ringpath(varargin{:});
-end
-
-function two_results(y)
-  [A, C] = ringpath(y, 1.05, 0.9, 2);
 end
 
 function four_results(y)

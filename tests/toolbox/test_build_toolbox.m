@@ -65,26 +65,37 @@ function check_matlab_flags(root)
     'Microsoft', [msvc ' /fp:fast'], false, {}, 'build_toolbox:fastMath'
     'GNU',       [gnu ' -ffast-math'], false, {}, 'build_toolbox:fastMath'
     'Apple',     '-Ofast',           false, {}, 'build_toolbox:fastMath'
+    '',          '',                 false, {}, 'build_toolbox:noCompiler'   % none selected
   };
   for i = 1:rows(cases)
     [maker, defaults, threads, expected, refused] = cases{i, :};
     what = sprintf('%s with "%s", threads %d', maker, defaults, threads);
-    setappdata(0, 'mex_config', struct('Name', [maker ' C++'], 'Manufacturer', maker, ...
-                                       'Details', struct('CompilerFlags', defaults, 'OptimizationFlags', '-O2')));
+    config = struct('Name', [maker ' C++'], 'Manufacturer', maker, ...
+                    'Details', struct('CompilerFlags', defaults, 'OptimizationFlags', '-O2'));
+    if isempty(maker)
+      config = struct('Name', {}, 'Manufacturer', {});  % what mex gives before "mex -setup C++"
+    end
+    setappdata(0, 'mex_config', config);
     setappdata(0, 'mex_args', {});
     out = tempname();
     try
-      evalc('build_toolbox(out, threads);');
+      text = evalc('build_toolbox(out, threads)');  % no semicolon: a bare call prints no ans
       failed = '';
     catch err
       failed = err.identifier;
+      message = err.message;
     end
     remove_folder(out);
     if isempty(expected)
       assert(strcmp(failed, refused), '%s: expected %s, got "%s"', what, refused, failed);
+      if strcmp(refused, 'build_toolbox:noCompiler')
+        assert(~isempty(strfind(message, 'run "mex -setup C++" first')), 'no compiler: %s', message);
+      end
       continue;
     end
     assert(isempty(failed), '%s: %s', what, failed);
+    assert(~isempty(strfind(text, ['with ' maker ' C++'])), '%s: the compiler is not named:\n%s', what, text);
+    assert(isempty(strfind(text, 'ans =')), '%s: a bare call printed its result:\n%s', what, text);
     calls = getappdata(0, 'mex_args');
     assert(numel(calls) == 4, '%s: mex called %d times', what, numel(calls));
     args = calls{1};

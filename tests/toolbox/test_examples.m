@@ -1,7 +1,10 @@
 function test_examples()
   % Every example runs headless: the plotting ones write their figures, the
   % parallel one reproduces one call's results from blocks run on workers;
-  % the income-fluctuation one solves the model two ways.
+  % the income-fluctuation one solves the model two ways. Each leaves the
+  % session as it found it: graphics toolkit, warnings, figures, the random
+  % generator. Their random inputs are the examples' own (example_draws),
+  % the same in MATLAB and Octave.
   here = fileparts(mfilename('fullpath'));
   root = fileparts(fileparts(here));
   addpath(fullfile(root, 'examples'));
@@ -10,23 +13,32 @@ function test_examples()
   mkdir(work);
   cd(work);
   restore = onCleanup(@() cd(old));
+  % A session not at its defaults, as a user's may be.
+  warning('on', 'Octave:gnuplot-graphics');
+  warning('on', 'print:nogs');
+  warning('error', 'ringpath:noStart');
+  rand('seed', 5); %#ok<RAND>
+  quiet = warning('off', 'Octave:gnuplot-graphics');
+  mine = figure('visible', 'off');               % the user's own figure stays open
+  warning(quiet);
+  session = session_state();
   examples = {'seasonal_income', 'policy_step'};
   for i = 1:numel(examples)
     output = evalc(examples{i});
+    expect_session(session, examples{i});
     assert(isempty(strfind(output, 'warning')), '%s warns:\n%s', examples{i}, output);  % e.g. print's Ghostscript warning
     png = [examples{i} '.png'];
     info = dir(png);
     assert(~isempty(info) && info.bytes > 10000, '%s did not write %s', examples{i}, png);
-    close all;
   end
   % The income-fluctuation problem on a small grid: time iteration with
   % focbisect agrees with the endogenous grid method, and a grid that stops
   % short of where agents go shows focbisect's clamping as a bias of percents.
   output = evalc('results = income_fluctuation(60);');
+  expect_session(session, 'income_fluctuation');
   assert(isempty(strfind(output, 'warning')), 'income_fluctuation warns:\n%s', output);
   info = dir('income_fluctuation.png');
   assert(~isempty(info) && info.bytes > 10000, 'income_fluctuation did not write its figure');
-  close all;
   assert(numel(results) == 2, 'income_fluctuation: two economies');
   for e = 1:2
     r = results(e);
@@ -43,10 +55,10 @@ function test_examples()
   % texts quote (the help's recipe for the units is the example's).
   for name = {'income_units', 'ringsmooth_horizon', 'ringpath_horizon'}
     output = evalc(name{1});
+    expect_session(session, name{1});
     assert(isempty(strfind(output, 'warning')), '%s warns:\n%s', name{1}, output);
     info = dir([name{1} '.png']);
     assert(~isempty(info) && info.bytes > 10000, '%s did not write its figure', name{1});
-    close all;
   end
   ringpath_help = get_help_text('ringpath');
   counts = income_units([1e-7 10^-3.5 1 1e7 1e8]);
@@ -68,4 +80,45 @@ function test_examples()
   % The parallel example checks its own results against one call.
   output = evalc('parallel_columns');
   assert(~isempty(strfind(output, 'same results as one call: true')), 'parallel_columns: %s', output);
+  expect_session(session, 'parallel_columns');
+  close(mine);
+
+  % The examples' draws: the minimal standard generator's known values, and
+  % a draw continued from a state is the rest of one longer draw.
+  [u, state] = example_draws(1, 1, 3);
+  assert(isequal(u * (2^31 - 1), [16807 282475249 1622650073]) && state == 1622650073, ...
+         'example_draws(1, 1, 3) = %s', mat2str(u * (2^31 - 1)));
+  [whole, last] = example_draws(42, 3, 700);
+  [first, state] = example_draws(42, 3, 300);
+  [rest, state] = example_draws(state, 3, 400);
+  assert(isequal(whole, [first rest]) && state == last, 'example_draws does not continue from its state');
+end
+
+function s = session_state()
+  % What an example must not change. Warnings by their effective state:
+  % Octave may drop an entry that only repeats the state of "all".
+  s.toolkit = graphics_toolkit();
+  s.warnings = warning_states({'Octave:gnuplot-graphics', 'print:nogs', 'ringpath:noStart'});
+  s.figures = findall(0, 'type', 'figure');
+  s.generator = rng();
+  s.rand = rand('seed'); %#ok<RAND>
+  listed = pkg('list');
+  s.packages = sort(cellfun(@(d) d.name, listed(cellfun(@(d) d.loaded, listed)), 'UniformOutput', false));
+end
+
+function states = warning_states(ids)
+  listed = warning();
+  ids = unique([ids, {listed.identifier}]);
+  states = struct('id', ids, 'state', '');
+  for i = 1:numel(ids)
+    states(i).state = warning('query', ids{i}).state;
+  end
+end
+
+function expect_session(before, name)
+  after = session_state();
+  after.warnings = warning_states({before.warnings.id});
+  for field = fieldnames(before)'
+    assert(isequal(after.(field{1}), before.(field{1})), '%s changed the session''s %s', name, field{1});
+  end
 end

@@ -15,6 +15,19 @@ function test_help_files()
     assert(total >= 3 && ok == total, 'test %s: %d of %d passed', name, ok, total);
   end
 
+  % Each help says how the threaded build counts its threads and how to set
+  % them, with the identifier of a bad setting and the parfor advice, in the
+  % words test_thread_count.sh holds the MEX file to.
+  for i = 1:numel(names)
+    text = regexprep(evalc(['help ' names{i}]), '\s+', ' ');
+    for fact = {'one thread per CPU this process may use', ...
+                'setenv(''RINGTOOLS_NUM_THREADS'', ''2'') limits the calls that follow to 2 threads', ...
+                'read at each call', [names{i} ':value'], ...
+                'parfevalOnAll(@setenv, 0, ''RINGTOOLS_NUM_THREADS'', ''1'')'}
+      assert(~isempty(strfind(text, fact{1})), 'help %s does not say "%s"', names{i}, fact{1});
+    end
+  end
+
   % The help files alone, in a folder of their own, first on the path.
   alone = tempname();
   mkdir(alone);

@@ -1,0 +1,41 @@
+function [u, state] = example_draws(state, m, n)
+% EXAMPLE_DRAWS  Uniform draws in (0, 1) that are the same bits in MATLAB and Octave.
+%
+%   [u, state] = example_draws(state, m, n) returns an m-by-n matrix of draws
+%   and the state to draw on from. state is an integer from 1 to 2^31 - 2
+%   (a seed); the draws fill u column by column from the minimal standard
+%   generator x <- 16807 x mod (2^31 - 1), u = x / (2^31 - 1).
+%
+%   rand differs between the hosts (MATLAB's and Octave's generators and
+%   seeding are not the same), so the examples draw their random inputs here:
+%   every step is exact in double arithmetic, so the numbers the examples
+%   print and docs/examples.md quotes come out the same in both. The
+%   session's own generator is not touched.
+  modulus = 2^31 - 1;
+  count = m * n;
+  block = min(max(count, 1), 1024);
+  % 16807^j mod (2^31 - 1) for j = 1 .. block: each block of draws is one
+  % vector step from the last draw of the block before.
+  steps = zeros(block, 1);
+  x = 1;
+  for j = 1:block
+    x = times_mod(16807, x, modulus);
+    steps(j) = x;
+  end
+  u = zeros(count, 1);
+  for first = 1:block:count
+    last = min(first + block - 1, count);
+    x = times_mod(steps(1:last - first + 1), state, modulus);
+    u(first:last) = x;
+    state = x(end);
+  end
+  u = reshape(u / modulus, m, n);
+end
+
+function p = times_mod(a, x, modulus)
+  % a .* x mod modulus, exactly, for a, x < 2^31: a is split in 16-bit halves
+  % so that no product reaches 2^53.
+  high = floor(a / 65536);
+  low = a - high * 65536;
+  p = mod(mod(high .* x, modulus) * 65536 + low .* x, modulus);
+end

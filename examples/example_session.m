@@ -1,0 +1,54 @@
+function saved = example_session(saved)
+% EXAMPLE_SESSION  What an example changes in the session, saved and put back.
+%
+%   saved = example_session()  notes the graphics toolkit (Octave), the state
+%                              of every warning, the figures open and the
+%                              random generator's state (rng where it exists)
+%   example_session(saved)     puts them back and closes the figures the
+%                              example opened
+%
+%   A function example restores through onCleanup, so an error or Ctrl-C
+%   does it too:
+%     saved = example_session();
+%     cleanup = onCleanup(@() example_session(saved));
+%   a script example calls example_session(saved) at its end.
+  in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+  if nargin == 0
+    saved.warnings = warning();
+    saved.figures = findall(0, 'type', 'figure');
+    saved.toolkit = '';
+    if in_octave
+      saved.toolkit = graphics_toolkit();
+    end
+    if exist('rng') ~= 0 %#ok<EXIST> a function file in Octave, a built-in in MATLAB
+      saved.generator = rng();
+    else
+      saved.generator = {rand('state'), randn('state')}; %#ok<RAND>
+    end
+    return;
+  end
+  open_now = findall(0, 'type', 'figure');
+  % Compared one by one: MATLAB's figures are objects, which setdiff cannot sort.
+  opened = open_now(~arrayfun(@(h) any(h == saved.figures), open_now));
+  if ~isempty(opened)
+    close(opened);
+  end
+  if in_octave && ~strcmp(graphics_toolkit(), saved.toolkit)
+    graphics_toolkit(saved.toolkit);
+  end
+  % Warnings the example set that the saved list does not name go back to
+  % the state of "all" first: restoring the list alone would leave them.
+  listed = warning();
+  named = {saved.warnings.identifier};
+  all_state = saved.warnings(strcmp(named, 'all')).state;
+  for id = setdiff({listed.identifier}, named)
+    warning(all_state, id{1});
+  end
+  warning(saved.warnings);
+  if iscell(saved.generator)
+    rand('state', saved.generator{1}); %#ok<RAND>
+    randn('state', saved.generator{2}); %#ok<RAND>
+  else
+    rng(saved.generator);
+  end
+end
