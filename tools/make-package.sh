@@ -40,9 +40,10 @@ done
 # Octave's `doc ringpath` opens doc.info beside the function (post_install.m
 # puts a copy beside the MEX files): Info pages of the help texts.
 command -v makeinfo >/dev/null || { echo "makeinfo is missing (Debian package texinfo)" >&2; exit 1; }
-python3 "$root/tools/helpdocs.py" texinfo "$root/toolbox" "$out/texinfo" >/dev/null
-makeinfo --no-split -o "$dir/inst/doc.info" "$out/texinfo/doc.texi"
-rm -rf "$out/texinfo"
+texinfo="$(mktemp -d)"  # its own folder: out-dir holds nothing but the package and the tarball
+trap 'rm -rf "$texinfo"' EXIT
+python3 "$root/tools/helpdocs.py" texinfo "$root/toolbox" "$texinfo" >/dev/null
+makeinfo --no-split -o "$dir/inst/doc.info" "$texinfo/doc.texi"
 mkdir -p "$dir/doc/examples"
 cp "$root"/examples/*.m "$dir/doc/examples/"
 # The package is built by pkg install, so its Contents leaves out build_toolbox

@@ -37,8 +37,16 @@ before="$(snapshot "$work/other")"
 if make_package "$work/other" > "$work/out.log" 2>&1; then fail "it overwrote a tarball it did not make"; fi
 [ "$(snapshot "$work/other")" = "$before" ] || fail "the folder with the other tarball changed"
 
+# Beside the user's own folders (one named as the script's scratch might be):
+# they stay as they were.
+mkdir -p "$work/fresh/texinfo" "$work/fresh/src"
+echo "the user's manual" > "$work/fresh/texinfo/doc.texi"
+before="$(snapshot "$work/fresh")"
 tarball="$(make_package "$work/fresh" | tail -n 1)"
 tarball="$(make_package "$work/fresh" | tail -n 1)"  # its own folder: made again
+rm -rf "$work/fresh/ringtools" "$tarball"
+[ "$(snapshot "$work/fresh")" = "$before" ] || fail "folders beside the package changed"
+tarball="$(make_package "$work/fresh" | tail -n 1)"
 [ -f "$tarball" ] || fail "no tarball at $tarball"
 # The listing first: grep -q ending a pipe early would fail tar with SIGPIPE (pipefail).
 listing="$(tar tzf "$tarball")"
