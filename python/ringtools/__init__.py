@@ -191,7 +191,8 @@ def ringsmooth(Y, R, *, axis=0, threads=1):
         Gross interest factor, a finite R > 1: a number, or an array of
         exactly one element.
     threads : int, keyword only
-        1 (default) the calling thread, 0 one per core, any integer >= 0;
+        1 (default) the calling thread, 0 one per CPU the process may use
+        (its affinity mask and CPU quota), any integer >= 0;
         the same bits for every value.
 
     Returns
@@ -304,7 +305,8 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
         (MATLAB's par(3), par(4), par(5)): each a number, or an array of
         exactly one element (not a bool).
     threads : int, keyword only
-        1 (default) the calling thread, 0 one per core, any integer >= 0;
+        1 (default) the calling thread, 0 one per CPU the process may use
+        (its affinity mask and CPU quota), any integer >= 0;
         the same bits for every value.
 
     Returns
@@ -394,7 +396,8 @@ def gridbracket(x, grid, *, threads=1):
         m >= 2 grid points in increasing order (the order is not checked); of
         an array of more than one dimension, its elements in C order.
     threads : int, keyword only
-        1 (default) the calling thread, 0 one per core, any integer >= 0;
+        1 (default) the calling thread, 0 one per CPU the process may use
+        (its affinity mask and CPU quota), any integer >= 0;
         the same bits for every value.
 
     Returns

@@ -678,15 +678,18 @@ inline unsigned threadCount(py::handle threads, const char* plugin) {
   }
   if (boolean || !index) {
     const std::string shown = shortRepr(threads);
-    raise(plugin, contract::refuse(contract::Reason::Class,
-                                   "threads must be an integer >= 0 (0: one thread per core); got %s %s.",
-                                   Py_TYPE(o)->tp_name, shown.c_str()));
+    raise(plugin,
+          contract::refuse(contract::Reason::Class,
+                           "threads must be an integer >= 0 (0: one thread per CPU the process may use); got %s %s.",
+                           Py_TYPE(o)->tp_name, shown.c_str()));
   }
   wanted = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
   if (overflow < 0 || (overflow == 0 && wanted < 0)) {
     const std::string shown = shortRepr(index);
-    raise(plugin, contract::refuse(contract::Reason::Value,
-                                   "threads must be an integer >= 0 (0: one thread per core); got %s.", shown.c_str()));
+    raise(plugin,
+          contract::refuse(contract::Reason::Value,
+                           "threads must be an integer >= 0 (0: one thread per CPU the process may use); got %s.",
+                           shown.c_str()));
   }
   // The drivers use no more than the CPUs this process may use
   // (common::workerCount, the rule of every host).

@@ -12,9 +12,6 @@
 
 namespace ringpath {
 
-// Candidates that fail within the first block of periods, known from one
-// that failed there before.
-//
 // Up to the first recomputation (period 50) a plan of horizon L from the
 // segment's start and assets a0 depends on L only through the consumption
 // it starts with, c0 = F[L] * (R*a0 + P[min(L, 700)]): then c[i] = c[i-1] *
