@@ -131,6 +131,8 @@ struct Economy {
     ready = from.ready && !stop.wasRequested() && common::assignPolled(W, from.W.data(), from.W.size(), &stop);
   }
 
+  // Whether the call's Stop (if any) was requested: Ctrl-C.
+  bool interrupted() { return stop_ != nullptr && stop_->requested(); }
   // Whether F[701..n] is finite and non-increasing (see firstPeriodFails).
   bool fallingBeyondCap() { return properties().fallingBeyondCap; }
   // Whether every F[1..n] is finite and > 0 (see firstInfinite).

@@ -163,8 +163,16 @@ class HorizonSearch {
   RINGTOOLS_ALWAYS_INLINE int passOverFirstPeriods(int next) {
     const bool capSkippable = wCap_ >= 0;  // and e.fallingBeyondCap(), asked at the first failure beyond 701
     for (;;) {
-      while (next > kTermCap && firstPeriodFails(e_, d_, wCap_, next))
+      while (next > kTermCap && firstPeriodFails(e_, d_, wCap_, next)) {
         next = next > kTermCap + 1 && capSkippable && e_.fallingBeyondCap() ? kTermCap + 1 : next - 1;  // 700 next
+        // Without the skip (the factors' properties unsettled when Ctrl-C
+        // came, say) a ring of 10^7 periods has as many candidates here,
+        // each a pow call when its factor is first read: seconds. So the
+        // call's Stop is asked every 2^16 of them, and once it was requested
+        // the search ends with the one-period plan; the pass ends unfinished
+        // at its next poll, and nothing it kept outlives the call.
+        if ((++visited_ & 0xffff) == 0 && e_.interrupted()) return 1;
+      }
       if (next > kTermCap) {
         c0_ = e_.F[next] * wCap_;
         c0For_ = next;
@@ -290,7 +298,8 @@ class HorizonSearch {
   RangeTries ranges_;
   Alongside hinted_;
   int hintedLength_ = 0;
-  int monotone_ = -1;  // monotone(), once asked
+  int monotone_ = -1;     // monotone(), once asked
+  unsigned visited_ = 0;  // candidates passed over beyond 700 periods
   // The consumption the candidate passOverFirstPeriods returned last, c0For_, starts with.
   double c0_ = 0.0;
   int c0For_ = 0;

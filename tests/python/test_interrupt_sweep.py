@@ -8,10 +8,6 @@ ends before a moment past L/2 ran faster this time, and gets none). So the set-u
 the results and the kernels each get it. Serial (threads=1) every case, and with
 a thread per core (threads=0) the cases whose set-up or chunks change with threads.
 
-ringpath's one long profile is allowed 2 s: a Ctrl-C while its search settles the properties of the spending
-factors (n pow calls, some 1 s at 4*10^7 periods) leaves the segment in hand to run without its cuts until
-the next poll (up to 1.5 s here).
-
 Cost: the cases run 4 s or more; each costs its measure (at most CAP s) and about 5 s of moments, some 11 s,
 eight of them in all: about a minute and a half here (2026-12-31, 15 cores), as long on CI's two cores.
 """
@@ -127,7 +123,7 @@ def test_ctrl_c_at_every_moment_ends_the_call_within_a_second(name, threads):
     call = CASES[name](threads)
     _, _, length = _interrupted_at(call, CAP)
     length = min(length, CAP)
-    allowed = 2.0 if name == "ringpath_one" else _limit()
+    allowed = _limit()
     late = []
     for at in _moments(length):
         interrupted, back, ran = _interrupted_at(call, at)

@@ -16,10 +16,7 @@
 # call with 10^6 such columns is shown.
 #
 # The limit is 1 s, 1.5 s when the machine is busy (a load average above half
-# its cores). ringpath's one long profile is allowed 2 s: a Ctrl-C that comes
-# while its search settles the properties of the spending factors (the n pow
-# calls, some 1 s at 4*10^7 periods) leaves the segment in hand to run
-# without its cuts until the next poll, up to 1.5 s on this machine.
+# its cores), for every case.
 #
 # Cost: the cases run 4 s or more, so each costs its measure (at most $cap s),
 # about 5 s of moments and an Octave start with its inputs per moment, some
@@ -141,7 +138,6 @@ moments() {
 # busy machine): noted, not failed.
 try_moment() {
   local file=$1 name=$2 at=$3 length=${4:-0} plugin=${2%%_*} log="$work/run.log" verdict="" back="" allowed=$limit
-  case $name in ringpath_one*) allowed=2.0 ;; esac
   if ! start "$file" "$log"; then
     verdict="never started its call"
   else
