@@ -43,7 +43,7 @@ struct PassScratch : KeptSegments {
   bool finite = false;  // every income finite
   // Where the segment planned last ended (-1: none yet): passes of one
   // profile's search tend to take the same ends (a large income, the end of
-  // the ring), so it is the horizon tried first (longestHorizon's hint).
+  // the ring), so it is the horizon tried first (HorizonSearch::find's hint).
   int lastEnd = -1;
   // Hints shown right less those not, since the profile's first pass: below
   // -8 they are no longer tried (they cost a bounded plan each).

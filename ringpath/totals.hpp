@@ -177,7 +177,7 @@ class SegmentTotals {
 
   // Scratch of tailHolds (ringpath/cuts/tail.hpp), one entry per recomputation of
   // a plan: the income of its block, and of the periods from there to the
-  // end of the horizon; and of longestHorizon: the assets of the candidate
+  // end of the horizon; and of the search (FailedCandidate): the assets of the candidate
   // it last saw fail, at each recomputation.
   std::vector<double> blockIncome, incomeLeft, failedMarks;
 

@@ -25,7 +25,7 @@ namespace ringpath {
 // or Inf * 0 on either side), and then d - F[m] * w <= d - F[next] * w < 0
 // (subtraction is monotone in its second operand; d = -Inf with an infinite
 // product would be NaN only if F[m] * w = -Inf, which is below F[next] * w).
-// So the search may go straight on to horizon 700: see longestHorizon.
+// So the search may go straight on to horizon 700: see HorizonSearch::passOverFirstPeriods.
 inline bool firstPeriodFails(Economy& e, double d, double w, int next) { return d - e.F[next] * w < 0; }
 
 // The shortest horizon whose income value P[min(horizon, 700)] is +Inf, or
