@@ -133,23 +133,30 @@ build_mex() {
   mv "$mex.tmp.$$.mex" "$mex"
 }
 
+# The tree of commit $1 in $OUT/<short hash>/src, from `git archive` (once);
+# sets short and dir. Exits 77 when the clone lacks the commit.
+base_tree() {
+  local full
+  if ! full="$(git -C "$ROOT" rev-parse --verify --quiet "$1^{commit}")"; then
+    echo "bench_families.sh: commit $1 is not in this clone (a shallow clone?); nothing to compare with" >&2
+    exit 77
+  fi
+  short="${full:0:7}"
+  dir="$OUT/$short"
+  if [ ! -f "$dir/.complete" ]; then
+    mkdir -p "$dir/src"
+    git -C "$ROOT" archive "$full" | tar -x -C "$dir/src"
+    echo "$full" >"$dir/.complete"
+  fi
+}
+
 if [ "$mode" = octave ]; then
   command -v mkoctfile >/dev/null || { echo "bench_families.sh: mkoctfile (octave-dev) is not installed" >&2; exit 2; }
   mkdir -p "$OUT/octave"
   cells="{'reference', @ringpath_ref"
   pids=()
   for c in "${BASES[@]}"; do
-    if ! full="$(git -C "$ROOT" rev-parse --verify --quiet "$c^{commit}")"; then
-      echo "bench_families.sh: commit $c is not in this clone (a shallow clone?); nothing to compare with" >&2
-      exit 77
-    fi
-    short="${full:0:7}"
-    dir="$OUT/$short"
-    if [ ! -f "$dir/.complete" ]; then
-      mkdir -p "$dir/src"
-      git -C "$ROOT" archive "$full" | tar -x -C "$dir/src"
-      echo "$full" >"$dir/.complete"
-    fi
+    base_tree "$c"
     build_mex "$dir/src" "$OUT/octave/ringpath_$short.mex" &
     pids+=($!)
     cells+="; '$short', @ringpath_$short"
@@ -171,17 +178,7 @@ fi
 builds=()
 pids=()
 for c in "${BASES[@]}"; do
-  if ! full="$(git -C "$ROOT" rev-parse --verify --quiet "$c^{commit}")"; then
-    echo "bench_families.sh: commit $c is not in this clone (a shallow clone?); nothing to compare with" >&2
-    exit 77
-  fi
-  short="${full:0:7}"
-  dir="$OUT/$short"
-  if [ ! -f "$dir/.complete" ]; then
-    mkdir -p "$dir/src"
-    git -C "$ROOT" archive "$full" | tar -x -C "$dir/src"
-    echo "$full" >"$dir/.complete"
-  fi
+  base_tree "$c"
   build_lib "$dir/src" "$dir/ringpath.so" &
   pids+=($!)
   builds+=("$short=$dir/ringpath.so")

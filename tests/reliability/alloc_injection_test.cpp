@@ -24,13 +24,6 @@
 #include "same_bits.hpp"
 #include "standin.hpp"
 
-extern "C" {
-void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void mexFunction_ringsmooth_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void mexFunction_focbisect_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void mexFunction_gridbracket_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-}
-
 namespace {
 
 std::atomic<bool> g_armed{false};

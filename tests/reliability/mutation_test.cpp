@@ -24,13 +24,6 @@
 #include "gateways.hpp"
 #include "standin.hpp"
 
-extern "C" {
-void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void mexFunction_ringsmooth_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void mexFunction_focbisect_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void mexFunction_gridbracket_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-}
-
 namespace {
 
 using standin::Array;

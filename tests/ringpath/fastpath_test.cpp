@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "gateways.hpp"
 #include "profiles.hpp"
 #include "ringpath/expected_notices.hpp"
 #include "ringpath/pass.hpp"
@@ -18,8 +19,6 @@
 #include "standin.hpp"
 
 // The same gateway compiled with RINGTOOLS_THREADS=1 (see CMakeLists.txt).
-extern "C" void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-
 namespace {
 
 using testbits::bitsEqual;

@@ -21,8 +21,6 @@
 #include "ringpath/search.hpp"
 #include "standin.hpp"
 
-extern "C" void mexFunction_ringpath_threads(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-
 namespace {
 
 using testbits::bitsEqual;
