@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace common {
 
@@ -24,7 +25,9 @@ class OpenIndex {
   ~OpenIndex() { std::free(slots_); }
 
   void clear() {
-    for (std::size_t i = 0; i < size_; ++i) slots_[i].value = -1;
+    // All bits set: value -1 in every slot (a short ring's profiles clear
+    // the table often, and a byte fill is a few wide stores).
+    if (size_ != 0) std::memset(static_cast<void*>(slots_), 0xff, size_ * sizeof(Slot));
     used_ = 0;
   }
   // The value kept for `key`, or -1.

@@ -105,11 +105,12 @@ class Solver {
   };
 
   // One profile X (n periods): the accepted pass into a (n+1) and c (n), its
-  // 0-based start into *k (when not stopped).
-  static Outcome column(Economy& economy, double rate, const double* X, double* a, double* c, int* k,
+  // 0-based start into *k (when not stopped). `rate` is the peak search's
+  // rate and `back` returnFactor(n, rate).
+  static Outcome column(Economy& economy, double rate, double back, const double* X, double* a, double* c, int* k,
                         PassScratch& scratch, common::Stop& stop) {
     const int n = economy.n;
-    const int peak = peakStart(n, X, economy.W.data(), rate, &stop);
+    const int peak = peakStart(n, X, economy.W.data(), rate, back, &stop);
     const double scale = incomeScale(n, X, &stop);
     if (!scratch.forget(stop)) return Outcome::stopped;
     int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
@@ -158,6 +159,7 @@ class Solver {
     // Only the peak search sees the floored rate (a NaN R passes unchanged);
     // the discount vector and every pass use R itself.
     const double rate = kRateFloor > par_.R ? kRateFloor : par_.R;
+    const double back = returnFactor(n_, rate);
     // A profile costs about n^2 operations at the least: small rings go in chunks.
     const std::size_t grain = 1 + static_cast<std::size_t>(kChunkWork / (double(n_) * n_));
     const unsigned workers = common::workerCount(Y.p, grain, threads);
@@ -187,7 +189,7 @@ class Solver {
             int s = 0;
             double* C = out.C ? out.C + j * rows : mine.consumption.data();
             const Outcome o =
-                column(mine.economy, rate, mine.profile.data(), out.A + j * (rows + 1), C, &s, mine.passes, stop);
+                column(mine.economy, rate, back, mine.profile.data(), out.A + j * (rows + 1), C, &s, mine.passes, stop);
             if (o == Outcome::stopped) return false;
             out.index.put(j, s);
             if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;

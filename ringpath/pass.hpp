@@ -130,12 +130,9 @@ inline SegmentRun runSegment(Economy& e, const double* X, int t, int pos, double
 // period t, as many as the pass has left, and the assets after the last one copied.
 inline void keepSegment(int n, int t, int len, const double* Atmp, const double* Ctmp, double* Aout, double* Cout) {
   // A segment may reach into the next turn; only the pass's periods count.
-  int c = 0;
-  while (c < len && t + c < n) {
-    Aout[t + c] = Atmp[c];
-    Cout[t + c] = Ctmp[c];
-    ++c;
-  }
+  const int c = std::min(len, n - t);
+  std::copy(Atmp, Atmp + c, Aout + t);
+  std::copy(Ctmp, Ctmp + c, Cout + t);
   Aout[t + c] = Atmp[c];
 }
 

@@ -21,13 +21,15 @@ inline double ringSum(int n, int L, const double* X, const double* W, int s) {
   return common::cappedRingSum(n, L, X, W, s, kTermCap);
 }
 
+// rate^(1-n): the income that leaves the front of a turn of n periods comes
+// back n-1 periods away. The same for every profile of a call.
+inline double returnFactor(int n, double rate) { return std::pow(rate, static_cast<double>(1 - n)); }
+
 // First position 0..n-1 whose one-turn value is strictly largest and above 0
-// (0 if none), the value rolled from position to position with `rate`. With
-// `stop` given it is asked every kPollEvery positions; once it was requested
-// the position returned means nothing.
-inline int peakStart(int n, const double* X, const double* W, double rate, common::Stop* stop = nullptr) {
-  // The income that leaves the front of the turn comes back n-1 periods away.
-  const double a = std::pow(rate, static_cast<double>(1 - n));
+// (0 if none), the value rolled from position to position with `rate`; `a`
+// is returnFactor(n, rate). With `stop` given it is asked every kPollEvery
+// positions; once it was requested the position returned means nothing.
+inline int peakStart(int n, const double* X, const double* W, double rate, double a, common::Stop* stop = nullptr) {
   double best = 0.0;
   int bestPos = 0;
   double v = 0.0;
@@ -46,6 +48,10 @@ inline int peakStart(int n, const double* X, const double* W, double rate, commo
     }
   }
   return bestPos;
+}
+
+inline int peakStart(int n, const double* X, const double* W, double rate, common::Stop* stop = nullptr) {
+  return peakStart(n, X, W, rate, returnFactor(n, rate), stop);
 }
 
 }  // namespace ringpath

@@ -37,6 +37,10 @@ inline void extendTotals(int n, const double* X, const double* W, int s, int fro
 // so the bits are ringSum's, and four cost about what one alone does.
 inline void ringSumsSideBySide(int n, const double* X, const double* W, const int* s, const int* L, int count,
                                double* out) {
+  if (count == 1) {  // one alone: no lanes to carry
+    out[0] = ringSum(n, L[0], X, W, s[0]);
+    return;
+  }
   double sum[4] = {0.0, 0.0, 0.0, 0.0};
   int p[4] = {0, 0, 0, 0}, len[4] = {0, 0, 0, 0};
   int most = 0;
