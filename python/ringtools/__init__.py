@@ -24,9 +24,9 @@ whose ``identifier`` is the MEX file's (``"ringpath:size"``) and whose
 message speaks Python: arguments by name, shapes as NumPy writes them.
 Masked arrays (:class:`numpy.ma.MaskedArray`) are refused, also inside
 lists (their mask would be lost: pass ``a.filled(np.nan)`` or ``a.data``),
-as are sequences that are not an array of one shape. ``ringpath`` and ``ringsmooth`` take ``axis=-1`` for
-profiles along the last axis (one profile a row, as pandas and xarray lay
-out households by weeks).
+as are sequences that are not an array of one shape. ``ringpath`` and
+``ringsmooth`` take ``axis=-1`` for profiles along the last axis (one
+profile a row, as pandas and xarray lay out households by weeks).
 """
 from . import _core
 from ._errors import (ClassError, CountError, Error, GrossRateWarning, InvalidValueError, NoStartWarning,
@@ -48,8 +48,8 @@ def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
     A household receives an income profile that repeats every n periods, earns
     the gross interest factor R on its assets, discounts with beta, has
     marginal utility :math:`c^{-\sigma}` and may not hold negative assets at
-    the end of a period. For each profile ringpath finds the start period from which the
-    household, entering it with zero assets and following the
+    the end of a period. For each profile ringpath finds the start period
+    from which the household, entering it with zero assets and following the
     borrowing-limited optimal plan once around the profile, ends the pass with
     (almost) no assets, and returns that plan.
 
@@ -89,10 +89,11 @@ def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
     Notes
     -----
     - Along each pass ``A[i+1] = R*A[i] + Y[(k+i) % n] - C[i]``.
-    - Consumption grows by :math:`G = (\beta R)^{1/\sigma}` per period within each
-      segment of the plan; a segment is the longest horizon over which the
-      unconstrained plan keeps assets non-negative (tested before its last
-      period only). Discounted income is counted at most 700 periods ahead.
+    - Consumption grows by :math:`G = (\beta R)^{1/\sigma}` per period
+      within each segment of the plan; a segment is the longest horizon over
+      which the unconstrained plan keeps assets non-negative (tested before
+      its last period only). Discounted income is counted at most 700
+      periods ahead.
     - A pass is accepted when ``A[n] < 1e-6`` and ``A[n]`` is not below
       ``-1e-9 * max(abs(Y[:, j]))``: a slightly negative end, within rounding
       at the scale of the income, is accepted; a larger debt is not. The search starts (n mod 10) periods before the peak of the
@@ -276,8 +277,7 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
 
     where ``s = state[i]`` and :math:`C^{\mathrm{next}}_j(x)` is next-period
     consumption in state j at assets x, interpolated linearly on grid from
-    ``Cnext[j]``. An agent flagged as
-    held consumes all of its cash on hand.
+    ``Cnext[j]``. An agent flagged as held consumes all of its cash on hand.
 
     Parameters
     ----------

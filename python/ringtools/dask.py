@@ -387,7 +387,7 @@ def ringpath(Y: Any, R: Any, beta: Any, sigma: Any, *, axis: SupportsIndex = 0,
     --------
     ringtools.ringpath : the local call, with the full description.
     dask.compute : computes A, C and k together, each block once.
-    dask.array.Array.rechunk : Y's chunks along the profiles set the tasks.
+    dask.array.Array.rechunk : sets Y's chunks along the profiles, and so the tasks.
     """
     Y = _profiles(Y, "ringpath")
     R, beta, sigma = _parameter(R), _parameter(beta), _parameter(sigma)
