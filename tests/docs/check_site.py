@@ -132,16 +132,17 @@ class Rendered(html.parser.HTMLParser):
 
 
 def math_problems(name, dom):
+    """What is wrong with the formulas of page name, rendered as dom."""
     page = Rendered()
     page.feed(dom)
     problems = []
     if page.formulas.count(False):
-        problems.append(f"{name}: {page.formulas.count(False)} of {len(page.formulas)} formulas not typeset")
+        problems.append(f"{page.formulas.count(False)} of {len(page.formulas)} formulas not typeset")
     if name in FORMULA_PAGES and not page.formulas:
-        problems.append(f"{name}: no formulas (the model's equations belong there)")
+        problems.append("no formulas (the model's equations belong there)")
     text = " ".join(page.text)
     for m in re.finditer(r"\$", text):
-        problems.append(f"{name}: TeX source left as text: {text[max(0, m.start() - 40):m.end() + 40]!r}")
+        problems.append(f"TeX source left as text: {text[max(0, m.start() - 40):m.end() + 40]!r}")
         break
     return problems
 
@@ -274,8 +275,8 @@ def check_in_chromium(site, pages, chromium, shots):
     try:
         for name in names:
             dom, errors = open_in_chromium(chromium, server, base + name)
+            errors += math_problems(name, dom)
             problems += [f"{name}: {e}" for e in errors]
-            problems += math_problems(name, dom)
             # (the search page is a form and its results: no heading of its own)
             if name != "search.html" and not re.search(r"<h1[^>]*>.*?\S.*?</h1>", dom, re.S):
                 problems.append(f"{name}: Chromium rendered no heading")
