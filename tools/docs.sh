@@ -6,8 +6,10 @@
 # figure) and the MATLAB/Octave reference pages that tools/helpdocs.py writes
 # from toolbox/<name>.m. The Python API pages are read from the docstrings of
 # python/ringtools (docs/site/conf.py imports it without the compiled part).
-# Debian's python3-sphinx, python3-myst-parser, python3-numpydoc and furo
-# (tools/setup.sh installs them).
+# Debian's python3-sphinx, python3-myst-parser, python3-numpydoc and furo,
+# and libjs-katex, whose KaTeX the site carries to typeset its formulas
+# (tools/setup.sh installs them; python-dask-doc too, whose inventory of
+# Dask's names conf.py reads where it is installed).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${BUILD_DIR:-$root/build}/docs"

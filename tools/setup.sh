@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whatever a fresh Debian machine lacks to build and
 # test the toolbox (llvm-14 for llvm-profdata and llvm-cov; the python3 packages
-# for the Python module and its tests; Sphinx, MyST, numpydoc, furo and
-# Chromium for the documentation site and its check in a browser). Safe to
+# for the Python module and its tests; Sphinx, MyST, numpydoc, furo, KaTeX,
+# Dask's documentation (its inventory of names) and Chromium for the
+# documentation site and its check in a browser). Safe to
 # run again: it installs only missing packages, and with nothing missing it
 # only asks dpkg.
 set -euo pipefail
@@ -12,7 +13,7 @@ packages=(
   octave octave-dev octave-parallel gnuplot-nox fonts-freefont-otf texinfo info
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest python3-hypothesis
   python3-distributed python3-setuptools python3-pip python3-venv python3-wheel python3-mypy python3-matplotlib python3-xarray
-  python3-sphinx python3-myst-parser python3-numpydoc furo chromium
+  python3-sphinx python3-myst-parser python3-numpydoc furo libjs-katex python-dask-doc chromium
 )
 
 installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p' || true)"

@@ -4,12 +4,19 @@
 # errors. The Python API comes from the docstrings of the checkout's
 # python/ringtools (below: without building the extension).
 import os
+import shutil
 import sys
 import types
+import zlib
 
 from docutils import nodes
 from sphinx import addnodes
+from sphinx.transforms import SphinxTransform
 from sphinx.transforms.post_transforms import SphinxPostTransform
+import numpydoc.docscrape_sphinx
+from numpydoc.xref import DEFAULT_LINKS, make_xref
+from sphinx.errors import ConfigError
+from sphinx.util.math import get_node_equation_number
 
 project = "ringtools"
 author = "The ringtools developers"
@@ -19,23 +26,54 @@ release = version = next(line.split(":", 1)[1].strip()
                          for line in open(os.path.join(root, "package", "DESCRIPTION"))
                          if line.startswith("Version:"))
 
-extensions = ["myst_parser", "sphinx.ext.autodoc", "numpydoc"]
+extensions = ["myst_parser", "sphinx.ext.autodoc", "sphinx.ext.intersphinx", "numpydoc"]
 
-# Links to NumPy's and Dask's documentation, from their inventories where a
-# copy is on this machine (Debian's documentation packages); without one the
-# names stay plain text. The site never asks another server for anything.
-_INVENTORIES = {
-    "numpy": ("https://numpy.org/doc/stable/", ["/usr/share/doc/python-numpy-doc/html/objects.inv",
-                                                "/usr/share/doc/python3-numpy-doc/html/objects.inv"]),
-    "dask": ("https://docs.dask.org/en/stable/", ["/usr/share/doc/python-dask-doc/html/objects.inv",
-                                                  "/usr/share/doc/python3-dask-doc/html/objects.inv"]),
-}
-intersphinx_mapping = {name: (url, next(p for p in paths if os.path.exists(p)))
-                       for name, (url, paths) in _INVENTORIES.items() if any(os.path.exists(p) for p in paths)}
-if intersphinx_mapping:
-    extensions.append("sphinx.ext.intersphinx")
+# Formulas: $...$ and $$...$$ in the Markdown pages (as GitHub reads them
+# too), ```math blocks (turned into display math below) and :math: in the
+# docstrings, typeset in the browser by Debian's KaTeX (libjs-katex), which
+# the site carries in _static/katex: no page asks another server for it.
+myst_enable_extensions = ["dollarmath", "amsmath"]
+html_math_renderer = "katex"
+KATEX = "/usr/share/javascript/katex"
+
+# Links to NumPy's and Dask's documentation for the names the
+# Python pages use. Each project's names and pages are in links.tsv, from
+# which the build writes a small inventory; where Debian's documentation
+# package has the project's full inventory (python-dask-doc), that one is
+# read first. Either way nothing is fetched while the site is built.
+LINKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "links.tsv")
+_BASES = {"numpy": "https://numpy.org/doc/stable/", "dask": "https://docs.dask.org/en/stable/"}
+_DEBIAN_INVENTORIES = {"dask": "/usr/share/doc/python-dask-doc/html/objects.inv"}
+
+
+def _write_inventories(table=LINKS, folder=os.path.join(os.path.dirname(os.path.abspath(__file__)), "_inventories")):
+    """links.tsv as one Sphinx inventory (objects.inv) per project in folder; returns their paths."""
+    rows = {}
+    with open(table, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            project, name, role, uri = line.rstrip("\n").split("\t")
+            rows.setdefault(project, []).append((name, role, uri))
+    os.makedirs(folder, exist_ok=True)
+    paths = {}
+    for project, entries in rows.items():
+        body = "".join(f"{name} {role} 1 {uri} -\n" for name, role, uri in entries)
+        paths[project] = os.path.join(folder, project + ".inv")
+        with open(paths[project], "wb") as out:
+            out.write(f"# Sphinx inventory version 2\n# Project: {project}\n# Version: stable\n"
+                      "# The remainder of this file is compressed using zlib.\n".encode())
+            out.write(zlib.compress(body.encode()))
+    return paths
+
+
+intersphinx_mapping = {}
+for _project, _path in _write_inventories().items():
+    _debian = _DEBIAN_INVENTORIES.get(_project)
+    intersphinx_mapping[_project] = (_BASES[_project], ((_debian,) if _debian and os.path.exists(_debian) else ())
+                                     + (_path,))
 source_suffix = {".md": "markdown"}
-exclude_patterns = ["_build"]
+exclude_patterns = ["_build", "_inventories"]
 html_theme = "furo"
 html_title = f"ringtools {release}"
 html_static_path = ["_static"]
@@ -44,7 +82,20 @@ html_css_files = ["ringtools.css"]  # code and tables scroll instead of being cl
 myst_heading_anchors = 3
 numpydoc_show_class_members = False
 numpydoc_class_members_toctree = False
-numpydoc_xref_param_type = False
+# The types of parameters and results link the NumPy names of links.tsv and
+# the module's own exceptions, and no other word: numpydoc's other default
+# links (Python's builtins) stay plain words. (numpydoc_xref_ignore = "all"
+# says "no other word", but Sphinx warns that the value is not a set, so the
+# reader of the types is handed "all" directly.)
+numpydoc_xref_param_type = True
+numpydoc.docscrape_sphinx.make_xref = lambda param_type, aliases, ignore: make_xref(param_type, aliases, "all")
+numpydoc_xref_aliases = {name: name for name in DEFAULT_LINKS}
+numpydoc_xref_aliases.update({
+    "ndarray": "numpy.ndarray", "array": "numpy.ndarray", "dtype": "numpy.dtype",
+    "array_like": ":term:`numpy:array_like`", "array-like": ":term:`numpy:array_like`",
+    **{name: "ringtools." + name for name in ("Error", "ClassError", "SizeError", "InvalidValueError",
+                                               "OutOfMemoryError")},
+})
 autodoc_default_options = {"members": False}
 
 
@@ -87,7 +138,7 @@ class RepositoryFiles(SphinxPostTransform):
                 continue
             text, shown = node.astext(), os.path.relpath(path, root)
             inline = nodes.inline()
-            if text.strip() == shown or text.strip() == target:
+            if text.strip().rstrip("/") in (shown, target.rstrip("/")):   # examples/ names examples
                 inline += nodes.literal(shown, shown)
             else:
                 inline += node.children
@@ -133,7 +184,64 @@ def _self_contained(app, exception):
             out.writelines(kept)
 
 
+class MathFences(SphinxTransform):
+    """A ```math block of a Markdown page (GitHub shows it as a formula) is
+    display math here too, not code in an unknown language."""
+
+    default_priority = 400
+
+    def apply(self, **kwargs):
+        for node in list(self.document.findall(nodes.literal_block)):
+            if node.get("language") == "math":
+                tex = node.astext()
+                node.replace_self(nodes.math_block(tex, tex, docname=self.env.docname, number=None, label=None,
+                                                   nowrap=False))
+
+
+def _visit_math(self, node):
+    """Inline math as its TeX in a span that _static/math.js typesets with KaTeX."""
+    self.body.append(self.starttag(node, "span", "", CLASS="math notranslate nohighlight math-tex"))
+    self.body.append(self.encode(node.astext()) + "</span>")
+    raise nodes.SkipNode
+
+
+def _visit_displaymath(self, node):
+    """Display math likewise: several equations (blank lines between them) as one aligned block."""
+    self.body.append(self.starttag(node, "div", CLASS="math notranslate nohighlight"))
+    if node["number"]:
+        self.body.append(f'<span class="eqno">({get_node_equation_number(self, node)})')
+        self.add_permalink_ref(node, "Permalink to this equation")
+        self.body.append("</span>")
+    tex = node.astext()
+    if not node["nowrap"]:
+        parts = [part for part in tex.split("\n\n") if part.strip()]
+        if len(parts) > 1:
+            tex = "\\begin{aligned}" + "\\\\".join(parts) + "\\end{aligned}"
+    self.body.append(f'<span class="math-tex math-display">{self.encode(tex)}</span></div>\n')
+    raise nodes.SkipNode
+
+
+def _math_assets(app, pagename, templatename, context, doctree):
+    """KaTeX and the script that starts it, on the pages that have formulas."""
+    if app.builder.format == "html" and app.env.get_domain("math").has_equations(pagename):
+        app.add_css_file("katex/katex.min.css")
+        app.add_js_file("katex/katex.min.js")
+        app.add_js_file("math.js")
+
+
+def _copy_katex(app, exception):
+    """Debian's KaTeX (its fonts resolved from their links) into the site's _static/katex."""
+    if exception is None and app.builder.format == "html":
+        shutil.copytree(KATEX, os.path.join(app.outdir, "_static", "katex"), dirs_exist_ok=True)
+
+
 def setup(app):
     app.add_post_transform(RepositoryFiles)
     app.add_js_file("scripts/gumshoe-patched.js", priority=199)   # before furo.js (200)
     app.connect("build-finished", _self_contained)
+    if not os.path.isfile(os.path.join(KATEX, "katex.min.js")):
+        raise ConfigError(f"{KATEX} is missing: install Debian's libjs-katex (tools/setup.sh)")
+    app.add_html_math_renderer("katex", (_visit_math, None), (_visit_displaymath, None))
+    app.add_transform(MathFences)
+    app.connect("html-page-context", _math_assets)
+    app.connect("build-finished", _copy_katex)

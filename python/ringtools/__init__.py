@@ -22,11 +22,11 @@ in the order a function reads is not copied. A refused call raises a
 ``ringtools.Error`` (a ``TypeError``, ``ValueError`` or ``MemoryError``)
 whose ``identifier`` is the MEX file's (``"ringpath:size"``) and whose
 message speaks Python: arguments by name, shapes as NumPy writes them.
-Masked arrays are refused, also inside lists (their mask would be lost:
-pass ``a.filled(np.nan)`` or ``a.data``), as are sequences that are not an
-array of one shape. ``ringpath`` and ``ringsmooth`` take ``axis=-1`` for
-profiles along the last axis (one profile a row, as pandas and xarray lay
-out households by weeks).
+Masked arrays (:class:`numpy.ma.MaskedArray`) are refused, also inside
+lists (their mask would be lost: pass ``a.filled(np.nan)`` or ``a.data``),
+as are sequences that are not an array of one shape. ``ringpath`` and
+``ringsmooth`` take ``axis=-1`` for profiles along the last axis (one
+profile a row, as pandas and xarray lay out households by weeks).
 """
 from . import _core
 from ._errors import (ClassError, CountError, Error, GrossRateWarning, InvalidValueError, NoStartWarning,
@@ -41,15 +41,15 @@ __version__ = "0.1.0"
 
 
 def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
-    """Borrowing-limited consumption plan over one pass of a repeating income profile.
+    r"""Borrowing-limited consumption plan over one pass of a repeating income profile.
 
     ``A, C, k = ringpath(Y, R, beta, sigma, axis=0, threads=1)``
 
     A household receives an income profile that repeats every n periods, earns
     the gross interest factor R on its assets, discounts with beta, has
-    marginal utility c**-sigma and may not hold negative assets at the end of
-    a period. For each profile ringpath finds the start period from which the
-    household, entering it with zero assets and following the
+    marginal utility :math:`c^{-\sigma}` and may not hold negative assets at
+    the end of a period. For each profile ringpath finds the start period
+    from which the household, entering it with zero assets and following the
     borrowing-limited optimal plan once around the profile, ends the pass with
     (almost) no assets, and returns that plan.
 
@@ -89,10 +89,11 @@ def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
     Notes
     -----
     - Along each pass ``A[i+1] = R*A[i] + Y[(k+i) % n] - C[i]``.
-    - Consumption grows by G = (beta*R)**(1/sigma) per period within each
-      segment of the plan; a segment is the longest horizon over which the
-      unconstrained plan keeps assets non-negative (tested before its last
-      period only). Discounted income is counted at most 700 periods ahead.
+    - Consumption grows by :math:`G = (\beta R)^{1/\sigma}` per period
+      within each segment of the plan; a segment is the longest horizon over
+      which the unconstrained plan keeps assets non-negative (tested before
+      its last period only). Discounted income is counted at most 700
+      periods ahead.
     - A pass is accepted when ``A[n] < 1e-6`` and ``A[n]`` is not below
       ``-1e-9 * max(abs(Y[:, j]))``: a slightly negative end, within rounding
       at the scale of the income, is accepted; a larger debt is not. The search starts (n mod 10) periods before the peak of the
@@ -263,18 +264,20 @@ def ringsmooth(Y, R, *, axis=0, threads=1):
 
 
 def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, threads=1):
-    """Consumption from the Euler equation by bisection, for a population of agents.
+    r"""Consumption from the Euler equation by bisection, for a population of agents.
 
     ``c, resid = focbisect(lo, hi, held, Cnext, grid, state, P, cash, beta=, r=, sigma=, threads=1)``
 
     For each agent i not held at the borrowing limit, finds by bisection in
-    ``[lo[i], hi[i]]`` the consumption c that meets the first-order condition::
+    ``[lo[i], hi[i]]`` the consumption c that meets the first-order condition
 
-        c**-sigma = beta*(1+r) * sum_j P[s, j] * Cnext_j(cash[i] - c)**-sigma
+    .. math::
 
-    where ``s = state[i]`` and ``Cnext_j(x)`` is next-period consumption in
-    state j at assets x, interpolated linearly on grid. An agent flagged as
-    held consumes all of its cash on hand.
+        c^{-\sigma} = \beta (1+r) \sum_j P_{s j} \, C^{\mathrm{next}}_j(\mathit{cash}_i - c)^{-\sigma}
+
+    where ``s = state[i]`` and :math:`C^{\mathrm{next}}_j(x)` is next-period
+    consumption in state j at assets x, interpolated linearly on grid from
+    ``Cnext[j]``. An agent flagged as held consumes all of its cash on hand.
 
     Parameters
     ----------
@@ -315,7 +318,7 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
         Consumption of each agent.
     resid : ndarray of float64, shape (N,)
         0 when the bisection converged (``|imbalance| < 1e-6``); otherwise the
-        imbalance ``|c**-sigma - right-hand side|`` left after 100
+        imbalance :math:`|c^{-\sigma} - \text{right-hand side}|` left after 100
         bisections (NaN when NaN entered it); -1 for a held agent.
 
     Notes
@@ -324,7 +327,8 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
       ``focbisect(lo, hi, held, Cnext, grid, state + 1, P, cash, [ns m beta r sigma])``
       gives the same bits.
     - Each step takes the midpoint c = (lo + hi)/2; when the right-hand side
-      exceeds c**-sigma, c is too high and hi moves to c, otherwise lo does.
+      exceeds :math:`c^{-\sigma}`, c is too high and hi moves to c, otherwise
+      lo does.
       The result is the midpoint of the last step.
     - Assets x = cash - c on an inner grid point use the interval to its left
       with weight 0. Below ``grid[0]`` the values at ``grid[0]`` are used,
@@ -378,15 +382,17 @@ def focbisect(lo, hi, held, Cnext, grid, state, P, cash, *, beta, r, sigma, thre
 
 
 def gridbracket(x, grid, *, threads=1):
-    """Grid interval and linear interpolation weight for query points.
+    r"""Grid interval and linear interpolation weight for query points.
 
     ``idx, w = gridbracket(x, grid, threads=1)``
 
     For each query point ``x[i]`` returns ``idx[i]``, the 0-based index of
     the left end of the grid interval that ``x[i]`` falls into, and ``w[i]``,
-    the weight linear interpolation gives that left point, so that::
+    the weight linear interpolation gives that left point, so that
 
-        f(x[i]) ~ w[i] * f(grid[idx[i]]) + (1 - w[i]) * f(grid[idx[i] + 1])
+    .. math::
+
+        f(x_i) \approx w_i \, f(\mathit{grid}_{\mathit{idx}_i}) + (1 - w_i) \, f(\mathit{grid}_{\mathit{idx}_i + 1})
 
     Parameters
     ----------

@@ -14,7 +14,7 @@ class Error(Exception):
 
 
 class ClassError(Error, TypeError):
-    """An argument's dtype is not one that converts to float64 exactly (``plugin:class``)."""
+    """An argument's :class:`~numpy.dtype` is not one that converts to float64 exactly (``plugin:class``)."""
 
 
 class SizeError(Error, ValueError):

@@ -29,7 +29,7 @@ when the block is computed, naming the block's first agent.
 
 Warnings are the local call's. ``ringpath``'s blocks return the profiles
 they found no start for as data, numbered within the whole call; when A, C
-or k is computed (``dask.compute``, ``.compute()``, ``np.asarray``) the
+or k is computed (:func:`dask.compute`, ``.compute()``, ``np.asarray``) the
 caller gives the ``NoStartWarning``\ s once for all of them, in profile
 order, with one cap and one summary over the whole call, in the calling
 thread: the caller's warning filters apply as they would to a local call
@@ -382,6 +382,12 @@ def ringpath(Y: Any, R: Any, beta: Any, sigma: Any, *, axis: SupportsIndex = 0,
     (p, n) with axis=1), k (p,) (0-d for one profile, where the local call
     returns an int). threads is per task. Computing A, C or k gives the
     local call's NoStartWarnings in the caller.
+
+    See Also
+    --------
+    ringtools.ringpath : the local call, with the full description.
+    dask.compute : computes A, C and k together, each block once.
+    dask.array.Array.rechunk : sets Y's chunks along the profiles, and so the tasks.
     """
     Y = _profiles(Y, "ringpath")
     R, beta, sigma = _parameter(R), _parameter(beta), _parameter(sigma)
@@ -405,6 +411,11 @@ def ringsmooth(Y: Any, R: Any, *, axis: SupportsIndex = 0, threads: SupportsInde
 
     Chunked as ``ringpath``, with the periods along ``axis``: A has Y's
     shape, k and v the profiles' shape (0-d for one profile).
+
+    See Also
+    --------
+    ringtools.ringsmooth : the local call, with the full description.
+    dask.compute : computes A, k and v together, each block once.
     """
     Y = _profiles(Y, "ringsmooth")
     R = _parameter(R)
@@ -428,7 +439,14 @@ def focbisect(lo: Any, hi: Any, held: Any, Cnext: Any, grid: Any, state: Any, P:
     The per-agent arguments (lo, hi, held, state, cash) are read in C order
     and split as the first of them that is a dask array is chunked (the
     others are rechunked to match); Cnext, grid and P are one chunk each,
-    sent once to every worker that needs them.
+    sent once to every worker that needs them. With no dask array among them
+    the agents are split as :func:`dask.array.from_array` splits lo
+    (``chunks="auto"``).
+
+    See Also
+    --------
+    ringtools.focbisect : the local call, with the full description.
+    dask.array.from_array : a NumPy array of agents as a dask array of chosen chunks.
     """
     given = dict(zip(_PER_AGENT, (lo, hi, held, state, cash)))
     split = next((name for name, a in given.items() if isinstance(a, da.Array)), "lo")
@@ -468,6 +486,11 @@ def gridbracket(x: Any, grid: Any, *, threads: SupportsIndex = 1) -> Tuple[da.Ar
 
     The grid is one chunk, sent once to every worker that needs it. A 0-d x
     gives 0-d arrays (where the local call returns an int and a float).
+
+    See Also
+    --------
+    ringtools.gridbracket : the local call, with the full description.
+    dask.array.map_blocks : the same split into x's blocks, for a function of one's own.
     """
     x = _dask(x, "x", "gridbracket")
     grid = _whole(grid, "grid", "gridbracket")

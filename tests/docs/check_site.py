@@ -9,14 +9,23 @@
 2. Headless Chromium opens the home page and every other page (each function
    page of the MATLAB/Octave and Python references among them) from a local
    server: a page fails when it shows no
-   heading, when a script reports an error on the console, or when any file it
-   asks for (an image, a script, a style sheet) is not served.
-3. Screenshots of the home page and of one function page of each reference go
-   to the screenshot folder (for a person to look at; not part of the check).
+   heading, when a script reports an error on the console, when any file it
+   asks for (an image, a script, a style sheet, a font) is not served, or
+   when it asks any other server for anything (Chromium's network log, with
+   every other host unreachable).
+3. Formulas: on every page each formula is typeset (KaTeX's markup inside
+   it), no TeX source is left as text (a "$" outside code), and the pages
+   that must have formulas have them.
+4. Links to NumPy's and Dask's documentation: the Python pages link the
+   names they use (LINKS below) to those projects' pages.
+5. Screenshots of the home page, of one function page of each reference and
+   of pages with formulas go to the screenshot folder (for a person to look
+   at; not part of the check).
 """
 import functools
 import html.parser
 import http.server
+import json
 import os
 import re
 import shutil
@@ -27,6 +36,27 @@ import threading
 import urllib.parse
 
 IMAGE_MAGIC = (b"\x89PNG\r\n\x1a\n", b"\xff\xd8\xff", b"GIF8", b"<svg", b"<?xml")
+
+# Pages whose formulas must be there (the model's equations, a docstring's).
+FORMULA_PAGES = ("docs/model.html", "docs/conventions.html", "README.html", "python/focbisect.html")
+
+NUMPY, DASK = "https://numpy.org/doc/stable/", "https://docs.dask.org/en/stable/"
+# Each Python page links these names of NumPy and Dask to their pages (from
+# the types of parameters and results, See Also sections and the prose).
+LINKS = {
+    "python/index.html": [NUMPY + "reference/maskedarray.baseclass.html#numpy.ma.MaskedArray",
+                          NUMPY + "reference/generated/numpy.dtype.html#numpy.dtype"],
+    "python/ringpath.html": [NUMPY + "glossary.html#term-array_like",
+                             NUMPY + "reference/generated/numpy.ndarray.html#numpy.ndarray"],
+    "python/gridbracket.html": [NUMPY + "reference/generated/numpy.searchsorted.html#numpy.searchsorted",
+                                NUMPY + "reference/generated/numpy.interp.html#numpy.interp",
+                                NUMPY + "reference/generated/numpy.ndarray.html#numpy.ndarray"],
+    "python/dask.html": [DASK + "generated/dask.array.Array.html#dask.array.Array",
+                         DASK + "api.html#dask.compute",
+                         DASK + "generated/dask.array.Array.rechunk.html#dask.array.Array.rechunk",
+                         DASK + "generated/dask.array.from_array.html#dask.array.from_array",
+                         DASK + "generated/dask.array.map_blocks.html#dask.array.map_blocks"],
+}
 
 
 class Page(html.parser.HTMLParser):
@@ -50,6 +80,71 @@ def parse(path):
     with open(path, encoding="utf-8") as f:
         page.feed(f.read())
     return page
+
+
+def link_problems(pages, site):
+    """The NumPy and Dask links that a Python page lacks."""
+    problems = []
+    for name, urls in LINKS.items():
+        page = pages.get(os.path.join(site, name))
+        if page is None:
+            problems.append(f"{name}: no such page")
+            continue
+        there = {value for tag, key, value in page.refs if tag == "a" and key == "href"}
+        problems += [f"{name}: no link to {url}" for url in urls if url not in there]
+    return problems
+
+
+class Rendered(html.parser.HTMLParser):
+    """Of the DOM Chromium rendered: the formulas (each .math-tex element) and
+    whether KaTeX typeset each, and the text outside code and formulas."""
+
+    VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
+
+    def __init__(self):
+        super().__init__()
+        self.stack = []          # (tag, is a formula, is code or a formula)
+        self.formulas = []       # [typeset?] per formula, in page order
+        self.text = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag in self.VOID:
+            return
+        classes = (dict(attrs).get("class") or "").split()
+        formula = "math-tex" in classes
+        if formula:
+            self.formulas.append(False)
+        elif "katex" in classes and any(f for _, f, _ in self.stack):
+            self.formulas[-1] = True
+        hidden = formula or tag in ("pre", "code", "script", "style", "annotation", "textarea")
+        self.stack.append((tag, formula, hidden or (bool(self.stack) and self.stack[-1][2])))
+
+    def handle_endtag(self, tag):
+        if tag in self.VOID:
+            return
+        while self.stack:
+            if self.stack.pop()[0] == tag:
+                break
+
+    def handle_data(self, data):
+        if not (self.stack and self.stack[-1][2]):
+            self.text.append(data)
+
+
+def math_problems(name, dom):
+    """What is wrong with the formulas of page name, rendered as dom."""
+    page = Rendered()
+    page.feed(dom)
+    problems = []
+    if page.formulas.count(False):
+        problems.append(f"{page.formulas.count(False)} of {len(page.formulas)} formulas not typeset")
+    if name in FORMULA_PAGES and not page.formulas:
+        problems.append("no formulas (the model's equations belong there)")
+    text = " ".join(page.text)
+    for m in re.finditer(r"\$", text):
+        problems.append(f"TeX source left as text: {text[max(0, m.start() - 40):m.end() + 40]!r}")
+        break
+    return problems
 
 
 def static_problems(site):
@@ -104,9 +199,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 def chromium_command(chromium, profile, extra):
+    # Every host but the local server is unreachable, and the network log
+    # (net.json in the profile) shows what a page asked for all the same.
     command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update", "--disable-sync",
                "--disable-extensions", "--no-default-browser-check", f"--user-data-dir={profile}",
+               "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
+               f"--log-net-log={os.path.join(profile, 'net.json')}",
                "--enable-logging=stderr", "--v=0", "--window-size=1280,1400", "--virtual-time-budget=5000"]
     if os.geteuid() == 0:
         command.append("--no-sandbox")   # Chromium refuses to run as root with its sandbox
@@ -118,14 +217,40 @@ def chromium_command(chromium, profile, extra):
 CONSOLE = re.compile(r":CONSOLE[(:]\d+\)?\] (.*)")
 
 
+def requests_elsewhere(netlog, origin):
+    """The URLs of other servers that a page of origin asked for, from Chromium's network log
+    (the browser's own requests have no such initiator)."""
+    try:
+        with open(netlog, encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        return ["no network log"]
+    try:
+        log = json.loads(text)
+    except ValueError:   # a log cut short at exit: close its list of events
+        log = json.loads(text.rstrip().rstrip(",") + "]}")
+    start = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+    asked = []
+    for event in log.get("events", []):
+        params = event.get("params", {})
+        if event.get("type") == start and params.get("initiator") == origin:
+            url = params.get("url", "")
+            if not url.startswith(origin + "/") and url not in asked:
+                asked.append(url)
+    return asked
+
+
 def open_in_chromium(chromium, server, url, extra=()):
-    """The DOM Chromium renders for url, and the console errors and failed requests it had."""
+    """The DOM Chromium renders for url, and the console errors, failed requests and requests
+    to other servers it had."""
     with server.lock:
         server.requests.clear()
+    origin = "{0.scheme}://{0.netloc}".format(urllib.parse.urlsplit(url))
     with tempfile.TemporaryDirectory() as profile:
         run = subprocess.run(chromium_command(chromium, profile, list(extra) + ["--dump-dom", url]),
                              capture_output=True, text=True, timeout=120)
-    errors = []
+        elsewhere = requests_elsewhere(os.path.join(profile, "net.json"), origin)
+    errors = [f"asked another server for {u}" for u in elsewhere]
     for line in run.stderr.splitlines():
         m = CONSOLE.search(line)
         if m:
@@ -150,6 +275,7 @@ def check_in_chromium(site, pages, chromium, shots):
     try:
         for name in names:
             dom, errors = open_in_chromium(chromium, server, base + name)
+            errors += math_problems(name, dom)
             problems += [f"{name}: {e}" for e in errors]
             # (the search page is a form and its results: no heading of its own)
             if name != "search.html" and not re.search(r"<h1[^>]*>.*?\S.*?</h1>", dom, re.S):
@@ -161,7 +287,8 @@ def check_in_chromium(site, pages, chromium, shots):
             problems += [f"{name}: image {w} was not loaded" for w in sorted(wanted - served)]
             print(f"chromium: {name}: {'ok' if not errors else 'FAILED'}")
         os.makedirs(shots, exist_ok=True)
-        for name in ("index.html", "python/ringpath.html", "matlab/ringpath.html"):
+        for name in ("index.html", "python/ringpath.html", "matlab/ringpath.html", "docs/model.html",
+                     "python/focbisect.html", "docs/examples-python.html"):
             png = os.path.join(shots, name.replace("/", "_").replace(".html", ".png"))
             open_in_chromium(chromium, server, base + name, [f"--screenshot={png}"])
             if not os.path.isfile(png):
@@ -181,6 +308,7 @@ def main(argv):
     if not os.path.isfile(os.path.join(site, "index.html")):
         sys.exit(f"{site}/index.html is missing: run tools/docs.sh first")
     pages, problems = static_problems(site)
+    problems += link_problems(pages, site)
     print(f"links: {len(pages)} pages, {sum(len(p.refs) for p in pages.values())} references")
     if not chromium:
         problems.append("chromium not found: install Debian's chromium (tools/setup.sh)")

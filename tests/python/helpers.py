@@ -1,4 +1,7 @@
-"""Helpers of the ringtools Python tests: bit comparison and the Octave cases file."""
+"""Helpers of the ringtools Python tests: bit comparison, the Octave cases file and the examples page."""
+import os
+import re
+
 import numpy as np
 import pytest
 
@@ -33,3 +36,17 @@ def read_cases(path):
                 bits = np.array([int(h, 16) for h in words[3:]], dtype=np.uint64)
                 arrays[words[0]] = bits.view(np.float64).reshape((rows, cols), order="F")
     return cases
+
+
+EXAMPLES_PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "examples-python.md")
+
+
+def printed_on_examples_page(script, arguments):
+    """The lines docs/examples-python.md shows for `<python> examples/python/<script> <arguments>`: the
+    ```text block after the ```sh block of that command."""
+    with open(EXAMPLES_PAGE, encoding="utf-8") as f:
+        page = f.read()
+    command = re.escape(f"examples/python/{script} {arguments}".rstrip())
+    shown = re.search(r"```sh\n\S*python3? " + command + r"\n```\n(?:(?!```).)*```text\n(.*?)```", page, re.S)
+    assert shown, f"docs/examples-python.md shows no command 'examples/python/{script} {arguments}' with its output"
+    return shown.group(1).splitlines()

@@ -1,11 +1,12 @@
 """examples/python/seasonal_income.py runs headless, prints what examples/seasonal_income.m prints when Octave runs
-it with the MEX files, and writes the figure."""
+it with the MEX files (and what docs/examples-python.md shows), and writes the figure."""
 import os
 import struct
 import subprocess
 import sys
 
 import pytest
+from helpers import printed_on_examples_page
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 EXAMPLE = os.path.join(ROOT, "examples", "python", "seasonal_income.py")
@@ -36,12 +37,12 @@ def octave_lines(tmp_path_factory):
 
 def test_the_seasonal_income_example_prints_the_m_files_numbers_and_draws_without_a_display(tmp_path,
                                                                                               octave_lines):
-    output = tmp_path / "year.png"
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    done = subprocess.run([sys.executable, EXAMPLE, "--output", str(output)], capture_output=True, text=True,
+    done = subprocess.run([sys.executable, EXAMPLE, "--output", "year.png"], capture_output=True, text=True,
                           timeout=120, cwd=tmp_path, env=env)
     assert done.returncode == 0, done.stdout + done.stderr
-    assert done.stdout.splitlines() == octave_lines + [f"wrote {output}"]
-    png = output.read_bytes()
+    assert done.stdout.splitlines() == octave_lines + ["wrote year.png"]
+    assert printed_on_examples_page("seasonal_income.py", "--output year.png") == done.stdout.splitlines()
+    png = (tmp_path / "year.png").read_bytes()
     assert png[:8] == b"\x89PNG\r\n\x1a\n" and png[12:16] == b"IHDR"
     assert struct.unpack(">II", png[16:24]) == (900, 680)
