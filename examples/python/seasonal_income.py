@@ -75,7 +75,7 @@ def draw(income, year, output):
              label="constant consumption (ringsmooth)")
     top.text(10.5, 2.0, "early crop", ha="center", fontsize=9)
     top.text(34.5, 3.3, "main harvest", ha="center", fontsize=9)
-    top.text(k + 0.4, 0.25, f"week k = {k}: ringpath's plan starts with no assets", fontsize=9, color="b")
+    top.text(k + 0.4, 0.25, f"week {k} (k = {k - 1}): ringpath's plan starts with no assets", fontsize=9, color="b")
     top.set(xlim=(1, WEEKS + 1), ylim=(0, 5), ylabel="per week (mean weekly income = 1)",
             title="A seasonal income profile: two harvests a year")
     # Week 53 is week 1 of the next year: the paths close the ring.
