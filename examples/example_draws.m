@@ -15,13 +15,13 @@ function [u, state] = example_draws(state, m, n)
   count = m * n;
   block = min(max(count, 1), 1024);
   % 16807^j mod (2^31 - 1) for j = 1 .. block: each block of draws is one
-  % vector step from the last draw of the block before.
-  steps = zeros(block, 1);
-  x = 1;
-  for j = 1:block
-    x = times_mod(16807, x, modulus);
-    steps(j) = x;
+  % vector step from the last draw of the block before. The powers double
+  % their count at each step (16807^(j + h) from 16807^j and 16807^h).
+  steps = 16807;
+  while numel(steps) < block
+    steps = [steps; times_mod(steps, steps(end), modulus)]; %#ok<AGROW> ten steps at most
   end
+  steps = steps(1:block);
   u = zeros(count, 1);
   for first = 1:block:count
     last = min(first + block - 1, count);
