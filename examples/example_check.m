@@ -15,9 +15,10 @@ function [output, written, varargout] = example_check(name, varargin)
 %   The call ends with an error naming the example when it changed the
 %   graphics toolkit (Octave), the state of any warning, the figures open,
 %   the random generator's state, the loaded packages (Octave), the path or
-%   the current folder, when it warned, or when a file it wrote is
-%   not a PNG image. The temporary folder is removed with what the example
-%   wrote in it.
+%   the current folder, when it warned, or when a file it wrote is not a
+%   PNG image of a drawn figure (10 kB at least). Either way the session is
+%   put back as it was (example_session), and the temporary folder is
+%   removed with what the example wrote in it.
   here = fileparts(mfilename('fullpath'));
   old_folder = pwd();
   old_path = path();
@@ -57,6 +58,10 @@ function [output, written, varargout] = example_check(name, varargin)
     fclose(fid);
     if ~isequal(signature, [137 80 78 71 13 10 26 10])
       error('example_check:file', '%s wrote %s, which is not a PNG image', name, written{i});
+    end
+    info = dir(fullfile(work, written{i}));
+    if info.bytes < 10000
+      error('example_check:file', '%s wrote %s of %d bytes, too few for a drawn figure', name, written{i}, info.bytes);
     end
   end
 end

@@ -58,6 +58,7 @@ end
 %! % open before stays), every warning's state (those it named and those it
 %! % did not), the generators. (Headless Octave has the gnuplot toolkit only.)
 %! warning ('off', 'Octave:gnuplot-graphics', 'local');
+%! open = findall (0, 'type', 'figure');
 %! mine = figure ('visible', 'off');
 %! cleanup = onCleanup (@() close (mine));
 %! % example_session:never stands for the state of "all".
@@ -70,11 +71,11 @@ end
 %! figure ('visible', 'off');
 %! warning ('off', 'all');
 %! warning ('error', 'example_session:unnamed');
-%! rand ('seed', 3);
+%! rand ('state', 3);
 %! randn ('state', 4);
 %! rand (2);
 %! example_session (saved);
-%! assert (findall (0, 'type', 'figure'), mine);
+%! assert (sort (findall (0, 'type', 'figure')), sort ([open; mine]));
 %! assert (cellfun (@(id) warning ('query', id).state, ids, 'UniformOutput', false), states);
 %! assert (isequal (rng (), generator));
 %! warning (states{2}, 'example_session:named');
