@@ -125,7 +125,7 @@ end
 %! assert (output, '');
 %! assert (written, cell (1, 0));
 %! assert ([u * (2^31 - 1), state], [16807 282475249 282475249]);
-%!error <example_figure changed the session's .*figures> example_check ('example_figure', 300, 200);
+%!error <figure changed the session's figures> example_check ('figure', 'visible', 'off');
 %!error <changed the session's warnings> example_check ('warning', 'off', 'example_check:fixture');
 %!error <changed the session's generator> example_check ('rand', 'state', 5);
 %!error <changed the session's folder> example_check ('cd', '..');
@@ -136,7 +136,7 @@ end
 %! figures = findall (0, 'type', 'figure');
 %! state = warning ('query', 'example_check:fixture');
 %! try
-%!   example_check ('example_figure', 300, 200);
+%!   example_check ('eval', 'figure (''visible'', ''off''); warning (''off'', ''example_check:fixture'');');
 %! catch
 %! end
 %! assert (isequal (findall (0, 'type', 'figure'), figures));

@@ -8,7 +8,7 @@ function f = example_figure(width, height)
   f = figure('visible', 'off', 'position', [0 0 width height]);
 end
 
-%!test
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
 %! % Invisible, of the size asked for, drawn by gnuplot without a display;
 %! % its warning about gnuplot silenced (example_session puts both back).
 %! saved = example_session ();

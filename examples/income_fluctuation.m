@@ -221,10 +221,11 @@ function [y, P] = rouwenhorst(n, rho, sd)
   y = y / (stationary * y');
 end
 
-%!test
-%! % On a small grid (about 3 s): time iteration with focbisect agrees with
-%! % the endogenous grid method, and a grid that stops short of where agents
-%! % go shows focbisect's clamping as a bias of percents.
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
+%! % On a small grid (3 s on the 15-core build machine, 2026-12-31): time
+%! % iteration with focbisect agrees with the endogenous grid method, and a
+%! % grid that stops short of where agents go shows focbisect's clamping as
+%! % a bias of percents.
 %! [output, written, results] = example_check ('income_fluctuation', 60);
 %! assert (written, {'income_fluctuation.png'});
 %! assert (numel (results), 2);

@@ -83,7 +83,7 @@ function label(x, y, lines, align)
   end
 end
 
-%!test
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
 %! % Headless: its figure, the session as it was.
 %! [output, written] = example_check ('income_units');
 %! assert (written, {'income_units.png'});

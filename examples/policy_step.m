@@ -77,7 +77,7 @@ save_example_figure(f, 'policy_step');
 example_session(saved);                        % toolkit, warnings, figures as they were
 clear saved;
 
-%!test
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
 %! % Headless: its figure, the session as it was; every agent not held at the
 %! % borrowing limit converged.
 %! [output, written] = example_check ('policy_step');

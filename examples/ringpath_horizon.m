@@ -59,7 +59,7 @@ function gap = ringpath_horizon(n)
   end
 end
 
-%!test
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
 %! % Headless: its figure, the session as it was.
 %! [output, written] = example_check ('ringpath_horizon');
 %! assert (written, {'ringpath_horizon.png'});

@@ -54,7 +54,7 @@ function shortfall = ringsmooth_horizon(n, R)
   end
 end
 
-%!test
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
 %! % Headless: its figure, the session as it was.
 %! [output, written] = example_check ('ringsmooth_horizon');
 %! assert (written, {'ringsmooth_horizon.png'});

@@ -15,7 +15,7 @@ function file = save_example_figure(f, name)
   fprintf('wrote %s\n', file);
 end
 
-%!test
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
 %! % name.png in the current folder, the figure's size in pixels, its name
 %! % printed; the warning about Ghostscript left as it was.
 %! saved = example_session ();

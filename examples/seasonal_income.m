@@ -82,7 +82,7 @@ save_example_figure(f, 'seasonal_income');
 example_session(saved);                        % toolkit, warnings, figures as they were
 clear saved;
 
-%!test
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
 %! % Headless: its figure, the numbers docs/examples.md quotes, the session
 %! % as it was.
 %! [output, written] = example_check ('seasonal_income');

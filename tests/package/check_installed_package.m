@@ -79,7 +79,8 @@ function check_installed_package(prefix)
     assert(total > 0 && ok == total, 'test %s: %d of %d passed', names{i}, ok, total);
   end
   text = evalc('pkg test ringtools');
-  assert(~isempty(regexp(text, 'PASS\s+[1-9]', 'once')) && isempty(regexp(text, 'FAIL\s+[1-9]|REGRESSION', 'once')), ...
+  % (The examples' drawing tests are skipped without gnuplot; here none is.)
+  assert(~isempty(regexp(text, 'PASS\s+[1-9]', 'once')) && isempty(regexp(text, 'FAIL\s+[1-9]|REGRESSION|SKIP', 'once')), ...
          'pkg test ringtools:\n%s', text);
   untested = regexp(text, '(\d+) \(of (\d+)\) \.m files have no tests', 'tokens', 'once');
   installed = numel(m_files(unique({l{1}.dir, l{1}.archprefix})));

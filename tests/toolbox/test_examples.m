@@ -22,9 +22,11 @@ function test_examples()
   session = session_state();
   files = dir(fullfile(folder, '*.m'));
   for i = 1:numel(files)
-    [ok, total] = test(fullfile(folder, files(i).name), 'quiet', stdout);
+    [ok, total, ~, ~, ~, skipped] = test(fullfile(folder, files(i).name), 'quiet', stdout);
     assert(total > 0, '%s has no tests: pkg test would count it as a file without tests', files(i).name);
     assert(ok == total, '%s: %d of %d tests passed', files(i).name, ok, total);
+    % The drawing tests run where gnuplot is (here it must be), skipped elsewhere.
+    assert(skipped == 0, '%s: %d tests skipped: is gnuplot installed?', files(i).name, skipped);
     expect_session(session, files(i).name);
   end
 
