@@ -1,18 +1,24 @@
 // What a call of focbisect must hold, in the model's terms.
 //
+// clang-format off
 //   argument  name   shape             meaning
 //   0         lo     vector, N         lower end of each agent's bracket; N = its number of elements
 //   1         hi     vector, N         upper end of each bracket
-//   2         held   vector, N         held at the borrowing limit when > 0; logical or any real numeric class, by
-//   value 3         Cnext  ns x m, or ns*m   next-period consumption, column-major: state j (row), grid point l
-//   (column) 4         grid   vector, m         asset grid, increasing (an unordered grid is searched point by point)
-//   5         state  vector, N         income state, counted from the host's first position, truncated;
-//                                      read only for agents not held
+//   2         held   vector, N         held at the borrowing limit when > 0; logical or any real
+//                                      numeric class, by value
+//   3         Cnext  ns x m, or ns*m   next-period consumption, column-major: state j (row), grid
+//                                      point l (column)
+//   4         grid   vector, m         asset grid, increasing (an unordered grid is searched point
+//                                      by point)
+//   5         state  vector, N         income state, counted from the host's first position,
+//                                      truncated; read only for agents not held
 //   6         P      ns x ns           transition matrix, column-major: P(s,j) from state s to state j
 //   7         cash   vector, N         cash on hand
 //   and the economy's ns, m, beta, r and sigma, however the host is given them
 //   result 0  c      N                 consumption
-//   result 1  resid  N                 0 when converged, the imbalance left after 100 bisections, -1 for a held agent
+//   result 1  resid  N                 0 when converged, the imbalance left after 100 bisections,
+//                                      -1 for a held agent
+// clang-format on
 #ifndef RINGTOOLS_FOCBISECT_CONTRACT_HPP
 #define RINGTOOLS_FOCBISECT_CONTRACT_HPP
 

@@ -35,7 +35,7 @@ contract::Refusal parCount(double v, const char* what, int least, std::size_t* c
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   using namespace focbisect;
-  host::Mex mex("focbisect", nlhs, plhs, nrhs, prhs);
+  host::Mex mex("focbisect", nlhs, plhs, nrhs, prhs, 1u << IN_PAR);  // par: elements only
   mex.run([&]() -> contract::Refusal {
     if (auto refused =
             mex.counts(IN_COUNT, "Nine input arguments required.", 0, OUT_COUNT, "Too many output arguments."))

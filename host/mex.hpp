@@ -139,9 +139,11 @@ inline contract::Refusal refusalOf(common::Status status) {
 
 inline contract::Kind kindOf(const mxArray* a) {
   using contract::Kind;
-  // Most inputs are doubles, and asking that is free in Octave, where the
-  // class's number is found by comparing class names.
+  // Most inputs are doubles, and focbisect's flags logical: asking that is
+  // free in Octave, where the class's number is found by comparing class
+  // names (a third of a microsecond).
   if (mxIsDouble(a)) return Kind::Double;
+  if (mxIsLogical(a)) return Kind::Logical;
   switch (mxGetClassID(a)) {
     case mxDOUBLE_CLASS:
       return Kind::Double;
@@ -213,6 +215,12 @@ inline const char* namedClass(contract::Kind kind) {
   }
 }
 
+// How much of an input's shape a view holds: its rows, columns and number
+// of dimensions (Shaped), or only its element count (Counted: rows, cols and
+// dims are 0), for an input a plug-in reads as a run of elements and whose
+// messages never show its shape.
+enum class Shape { Shaped, Counted };
+
 // An input as the contract sees it. Data are reached only for the classes
 // whose elements a plug-in may read (numeric and logical, not sparse).
 //
@@ -221,12 +229,12 @@ inline const char* namedClass(contract::Kind kind) {
 // (eye(2)) in a form of its own, and asking for its data converts it into a
 // full array; asking for its class name or dimensions before that allocates
 // copies that the conversion then leaves behind, a few hundred bytes a call.
-inline contract::ArrayView view(const mxArray* a) {
-  contract::ArrayView v;
+inline void view(const mxArray* a, Shape shape, contract::ArrayView& v) {
   v.kind = kindOf(a);
   v.complex = mxIsComplex(a);
   v.sparse = mxIsSparse(a);
-  const bool readable = !v.sparse && !v.complex && mxGetNumberOfElements(a) > 0 &&
+  v.count = mxGetNumberOfElements(a);
+  const bool readable = !v.sparse && !v.complex && v.count > 0 &&
                         (v.kind == contract::Kind::Double || v.kind == contract::Kind::Logical || mxIsNumeric(a));
   if (readable) v.data = v.kind == contract::Kind::Logical ? static_cast<const void*>(mxGetLogicals(a)) : mxGetData(a);
   // The class name as the host writes it, from the class for the classes it
@@ -237,12 +245,13 @@ inline contract::ArrayView view(const mxArray* a) {
   if (!v.className) v.className = mxGetClassName(a);
   // A scalar is 1-by-1 and a column of M elements M-by-1 in every host, and
   // N is the product of the trailing dimensions (so count / M): the host is
-  // asked only for what it alone knows. In Octave each input's dimensions
-  // (asked for by mxGetNumberOfDimensions and mxGetN) are an allocation of
-  // the call, a tenth of a small call's own cost for the nine inputs of
-  // focbisect.
-  v.count = mxGetNumberOfElements(a);
-  if (v.count == 1) {
+  // asked only for what it alone knows. In Octave the first question about
+  // an input's dimensions (their number, or mxGetN) allocates their list for
+  // the rest of the call: 0.2 microseconds, more than a focbisect call of one
+  // agent spends on its bisection.
+  if (shape == Shape::Counted) {
+    v.dims = v.rows = v.cols = 0;
+  } else if (v.count == 1) {
     v.dims = 2;
     v.rows = v.cols = 1;
   } else {
@@ -250,7 +259,6 @@ inline contract::ArrayView view(const mxArray* a) {
     v.cols = v.rows != 0 ? v.count / v.rows : mxGetN(a);
     v.dims = v.rows != 0 && v.cols == 1 ? 2 : static_cast<std::size_t>(mxGetNumberOfDimensions(a));
   }
-  return v;
 }
 
 // Whether an m-by-n double matrix can exist on this host: its element count
@@ -271,10 +279,13 @@ class Mex {
   static constexpr int kMaxInputs = 16;
   static constexpr int kMaxResults = 8;
 
-  Mex(const char* plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+  // The inputs in the slots of `counted` (bit i for slot i) are viewed as
+  // Shape::Counted, the others as Shape::Shaped.
+  Mex(const char* plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], unsigned counted = 0)
       : plugin_(plugin), nlhs_(nlhs), plhs_(plhs), nrhs_(nrhs) {
     const int viewed = std::min(std::max(nrhs, 0), kMaxInputs);
-    for (int i = 0; i < viewed; ++i) views_[i] = view(prhs[i]);
+    for (int i = 0; i < viewed; ++i)
+      view(prhs[i], (counted >> i & 1u) != 0 ? Shape::Counted : Shape::Shaped, views_[i]);
   }
   Mex(const Mex&) = delete;
   Mex& operator=(const Mex&) = delete;
@@ -403,8 +414,8 @@ class Mex {
   bool created_[kMaxResults] = {};
   Warning warning_[kMaxWarnings];
   int warnings_ = 0;
-  char id_[96] = {};
-  char text_[1024] = {};
+  char id_[96];  // each written before it is read
+  char text_[1024];
 };
 
 }  // namespace host
