@@ -38,6 +38,20 @@ function test_examples()
   for i = 1:numel(lines)
     assert(~isempty(strfind(page, lines{i})), 'docs/examples.md does not show "%s"', lines{i});
   end
+
+  % docs/examples.md quotes income_fluctuation's results on its own grids of
+  % 800 points (4.6 s here, 2026-12-31; the example's tests use 60 points).
+  output = example_check('income_fluctuation');
+  page = regexprep(page, '\s+', ' ');
+  short = @(x) regexprep(sprintf('%.2g', x), 'e([-+])0', 'e$1');   % 9.2e-6, as the page writes it
+  number = @(pattern) cellfun(@(t) str2double(t{1}), regexp(output, pattern, 'tokens'));
+  difference = number('largest policy difference:\s+(\S+)');
+  bias = number('largest bias (\S+)%');
+  assert(numel(difference) == 2 && numel(bias) == 2, 'income_fluctuation prints:\n%s', output);
+  for stated = {sprintf('differ by at most %s (two states) and %s (five states)', short(difference(1)), short(difference(2))), ...
+                sprintf('biased by up to %s%% (two states) and %s%% (five states)', short(bias(1)), short(bias(2)))}
+    assert(~isempty(strfind(page, stated{1})), 'docs/examples.md does not say "%s"', stated{1});
+  end
   close(mine);
 end
 
