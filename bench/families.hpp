@@ -198,9 +198,11 @@ struct Row {
   std::string name() const { return std::string(f->name) + " n=" + std::to_string(n) + " p=" + std::to_string(p); }
 };
 
-// The matrix: every ordinary family (and beta*R >= 1) at n = 365, 2000, 5000,
-// 20000 with about 20000 periods in all (p = 55, 10, 4, 1 columns); the spike
-// families at n = 365 and 2000, one column. Quick: a few rows at small n.
+// The matrix: every ordinary family (and beta*R >= 1) on short rings, n = 12
+// (a year of months) and 52 (of weeks), 200 and 100 columns, and at n = 365,
+// 2000, 5000, 20000 with about 20000 periods in all (p = 55, 10, 4, 1
+// columns); the spike families at n = 365 and 2000, one column. Quick: a few
+// rows at small n.
 inline std::vector<Row> matrix(bool quick) {
   std::vector<Row> rows;
   for (const Family& f : table()) {
@@ -214,6 +216,8 @@ inline std::vector<Row> matrix(bool quick) {
     if (f.spikeSet) {
       for (int n : {365, 2000}) rows.push_back({&f, n, 1});
     } else {
+      rows.push_back({&f, 12, 200});
+      rows.push_back({&f, 52, 100});
       for (int n : {365, 2000, 5000, 20000}) rows.push_back({&f, n, std::max(1, (20000 + n / 2) / n)});
     }
   }

@@ -70,8 +70,9 @@ function F = table()
     'spikes: harvest, beta*R = 1',          'harvest',  1.25,  0.8,    2, 'none',  0,    true, 5};
 end
 
-% Every ordinary family at n = 365, 2000, 5000, 20000 with about 20000
-% periods in all; the spike families at n = 365 and 2000, one column.
+% Every ordinary family on short rings (n = 12 and 52, 200 and 100 columns)
+% and at n = 365, 2000, 5000, 20000 with about 20000 periods in all; the
+% spike families at n = 365 and 2000, one column.
 function rows = matrix(quick)
   F = table();
   rows = struct('name', {}, 'Y', {}, 'R', {}, 'beta', {}, 'sigma', {}, 'ordinary', {}, 'spike', {});
@@ -85,7 +86,7 @@ function rows = matrix(quick)
     elseif f{8}
       ns = [365 2000]; ps = [1 1];
     else
-      ns = [365 2000 5000 20000]; ps = max(1, floor((20000 + floor(ns / 2)) ./ ns));
+      ns = [12 52 365 2000 5000 20000]; ps = [200 100 max(1, floor((20000 + floor([365 2000 5000 20000] / 2)) ./ [365 2000 5000 20000]))];
     end
     for j = 1:numel(ns)
       n = ns(j); p = ps(j);

@@ -776,6 +776,10 @@ inline py::array newArray(const char* plugin, Result type, int nd, const py::ssi
   }
 }
 
+// A result not (yet) made: a null handle. py::array's default constructor
+// would make an empty NumPy array, a tenth of a tiny call's cost for nothing.
+inline py::array noArray() { return py::reinterpret_steal<py::array>(py::handle()); }
+
 inline double* doubles(py::array& a) { return static_cast<double*>(a.mutable_data()); }
 inline std::int64_t* int64s(py::array& a) { return static_cast<std::int64_t*>(a.mutable_data()); }
 

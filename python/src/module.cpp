@@ -180,7 +180,7 @@ py::object ringpathCall(py::handle Yobj, py::handle Robj, py::handle betaObj, py
     const int nd = oneProfile ? 1 : 2;
     py::array A = pyhost::newArray(plugin, pyhost::kFloat64, nd, shapeA, true);
     py::array C = pyhost::newArray(plugin, pyhost::kFloat64, nd, shapeC, true);
-    py::array k;
+    py::array k = pyhost::noArray();
     std::int64_t kOne = 0;
     if (!oneProfile) k = pyhost::newArray(plugin, pyhost::kInt64, 1, shapeK, false);
 
@@ -239,7 +239,7 @@ py::object ringsmoothCall(py::handle Yobj, py::handle Robj, py::handle threadsOb
     const py::ssize_t shapeA[2] = {static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(p)};
     const py::ssize_t shapeP[1] = {static_cast<py::ssize_t>(p)};
     py::array A = pyhost::newArray(plugin, pyhost::kFloat64, oneProfile ? 1 : 2, shapeA, true);
-    py::array k, v;
+    py::array k = pyhost::noArray(), v = pyhost::noArray();
     std::int64_t kOne = 0;
     double vOne = 0.0;
     if (!oneProfile) {
@@ -278,7 +278,7 @@ py::object gridbracketCall(py::handle xObj, py::handle gridObj, py::handle threa
     // Results of x's own shape, in its C order (the order x was read in); a
     // 0-d x gives Python numbers.
     const bool scalar = x.view.rank == 0;
-    py::array idx, w;
+    py::array idx = pyhost::noArray(), w = pyhost::noArray();
     std::int64_t idxOne = 0;
     double wOne = 0.0;
     gridbracket::Brackets out;
