@@ -40,3 +40,26 @@ function [C, iterations] = egm_policy(agrid, y, P, beta, r, sigma, tol, max_iter
     end
   end
 end
+
+%!test
+%! % Off the borrowing limit the policy solves the Euler equation, to the
+%! % accuracy of the interpolation; where the household carries nothing it
+%! % would rather borrow; it carries nothing negative.
+%! agrid = 20 * linspace (0, 1, 200) .^ 2;
+%! y = [0.6 1.4];
+%! P = [0.9 0.1; 0.1 0.9];
+%! beta = 0.95; r = 0.03; sigma = 2; R = 1 + r;
+%! [C, iterations] = egm_policy (agrid, y, P, beta, r, sigma, 1e-10, 5000);
+%! assert (iterations < 5000);
+%! carried = R * agrid + y(:) - C;
+%! assert (all (carried(:) >= -1e-12));
+%! rhs = zeros (size (C));
+%! for s = 1:2
+%!   next = interp1 (agrid, C', carried(s, :)', 'linear', 'extrap');   % C_j(a'), one column per j
+%!   rhs(s, :) = (beta * R * (next .^ -sigma) * P(s, :)')';
+%! end
+%! inner = carried > 1e-9;
+%! lhs = C .^ -sigma;
+%! assert (nnz (inner) > 300 && nnz (! inner) > 0);
+%! assert (max (abs (lhs(inner) ./ rhs(inner) - 1)) < 1e-4);
+%! assert (all (lhs(! inner) >= rhs(! inner) * (1 - 1e-9)));

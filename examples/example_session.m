@@ -52,3 +52,30 @@ function saved = example_session(saved)
     rng(saved.generator);
   end
 end
+
+%!test
+%! % What an example changes is put back: the figures it opened closed (one
+%! % open before stays), every warning's state (those it named and those it
+%! % did not), the generators. (Headless Octave has the gnuplot toolkit only.)
+%! warning ('off', 'Octave:gnuplot-graphics', 'local');
+%! open = findall (0, 'type', 'figure');
+%! mine = figure ('visible', 'off');
+%! cleanup = onCleanup (@() close (mine));
+%! % example_session:never stands for the state of "all".
+%! ids = {'example_session:never', 'example_session:named', 'example_session:unnamed', 'Octave:divide-by-zero'};
+%! warning ('error', 'example_session:named');
+%! states = cellfun (@(id) warning ('query', id).state, ids, 'UniformOutput', false);
+%! generator = rng ();
+%! saved = example_session ();
+%! figure ('visible', 'off');
+%! figure ('visible', 'off');
+%! warning ('off', 'all');
+%! warning ('error', 'example_session:unnamed');
+%! rand ('state', 3);
+%! randn ('state', 4);
+%! rand (2);
+%! example_session (saved);
+%! assert (sort (findall (0, 'type', 'figure')), sort ([open; mine]));
+%! assert (cellfun (@(id) warning ('query', id).state, ids, 'UniformOutput', false), states);
+%! assert (isequal (rng (), generator));
+%! warning (states{2}, 'example_session:named');

@@ -220,3 +220,22 @@ function [y, P] = rouwenhorst(n, rho, sd)
   end
   y = y / (stationary * y');
 end
+
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
+%! % On a small grid (3 s on the 15-core build machine, 2026-12-31): time
+%! % iteration with focbisect agrees with the endogenous grid method, and a
+%! % grid that stops short of where agents go shows focbisect's clamping as
+%! % a bias of percents.
+%! [output, written, results] = example_check ('income_fluctuation', 60);
+%! assert (written, {'income_fluctuation.png'});
+%! assert (numel (results), 2);
+%! for r = results
+%!   assert (all (r.iterations > 10 & r.iterations < 5000), '%s: iterations %s', r.economy, mat2str (r.iterations));
+%!   assert (r.difference < 1e-3, '%s: time iteration and endogenous grids differ by %g', r.economy, r.difference);
+%!   assert (r.short_bias > 0.005 && r.short_bias < 0.1, '%s: bias on the short grid %g', r.economy, r.short_bias);
+%!   assert (r.reach > 1 && r.reach < 60, '%s: agents reach %g', r.economy, r.reach);
+%! end
+%! for part = {'two income states, 60 grid points', 'five income states', 'time iteration (focbisect):', ...
+%!             'endogenous grid method:', 'largest policy difference:', 'largest bias'}
+%!   assert (! isempty (strfind (output, part{1})), 'income_fluctuation does not print "%s"', part{1});
+%! end

@@ -82,3 +82,16 @@ function label(x, y, lines, align)
     text(x, y - 9 * (i - 1), lines{i}, 'fontsize', 9, 'horizontalalignment', align);
   end
 end
+
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
+%! % Headless: its figure, the session as it was.
+%! [output, written] = example_check ('income_units');
+%! assert (written, {'income_units.png'});
+%!test
+%! % The numbers help ringpath states for the units, from the same recipe.
+%! counts = income_units ([1e-7 10^-3.5 1 1e7 1e8]);
+%! stated = regexp (get_help_text ('ringpath'), 's = 1e8 changed (\d+) profiles and gave (\d+) warnings; s = 1e-7 changed\s+%?\s*(\d+)', 'tokens', 'once');
+%! assert (numel (stated), 3, 'help ringpath no longer states the units figures');
+%! assert ([counts(5).changed counts(5).no_start counts(1).changed], str2double (stated(:)'));
+%! assert (counts(1).no_start == 0 && all ([counts(2:4).changed] == 0 & [counts(2:4).no_start] == 0), ...
+%!         'help ringpath: plans change between 10^-3.5 and 10^7');

@@ -4,9 +4,10 @@
 % or agent is computed on its own: a sample can be cut into blocks, the blocks
 % solved by separate worker processes, and the results put side by side. They
 % are the same bits as one call on the whole sample.
-% In Octave the blocks go to parcellfun of the parallel package; in MATLAB to
-% a parfor loop (on the workers of the Parallel Computing Toolbox when it is
-% installed, one after another otherwise).
+% In Octave the blocks go to parcellfun of the parallel package (one after
+% another without it); in MATLAB to a parfor loop (on the workers of the
+% Parallel Computing Toolbox when it is installed, one after another
+% otherwise).
 
 in_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 n = 52;                                   % weekly profiles
@@ -23,12 +24,18 @@ else
 end
 workers = max(1, min(4, cores));
 blocks = mat2cell(Y, n, diff(round(linspace(0, p, workers + 1))));
+on = sprintf('%d workers', workers);
 if in_octave
   listed = pkg('list');
   had = cellfun(@(d) d.name, listed(cellfun(@(d) d.loaded, listed)), 'UniformOutput', false);
-  pkg('load', 'parallel');
-  [A_parts, C_parts, k_parts] = parcellfun(workers, @(Yb) ringpath(Yb, R, beta, sigma), blocks, ...
-                                           'UniformOutput', false, 'VerboseLevel', 0);
+  if any(cellfun(@(d) strcmp(d.name, 'parallel'), listed))
+    pkg('load', 'parallel');
+    [A_parts, C_parts, k_parts] = parcellfun(workers, @(Yb) ringpath(Yb, R, beta, sigma), blocks, ...
+                                             'UniformOutput', false, 'VerboseLevel', 0);
+  else
+    on = 'one worker (no parallel package)';
+    [A_parts, C_parts, k_parts] = cellfun(@(Yb) ringpath(Yb, R, beta, sigma), blocks, 'UniformOutput', false);
+  end
 else
   A_parts = cell(1, workers); C_parts = cell(1, workers); k_parts = cell(1, workers);
   parfor b = 1:workers
@@ -49,7 +56,14 @@ k = [k_parts{:}];
 
 [A1, C1, k1] = ringpath(Y, R, beta, sigma);
 same = isequal(A, A1) && isequal(C, C1) && isequal(k, k1);
-fprintf('%d profiles on %d workers: same results as one call: %s\n', p, workers, mat2str(same));
+fprintf('%d profiles in %d blocks on %s: same results as one call: %s\n', p, workers, on, mat2str(same));
 if ~same
   error('parallel_columns:mismatch', 'the blocks did not give the results of one call');
 end
+
+%!test
+%! % The blocks put side by side are the bits of one call, with the parallel
+%! % package's workers or without it; the packages loaded left as they were.
+%! [output, written] = example_check ('parallel_columns');
+%! assert (! isempty (regexp (output, '^400 profiles in \d blocks on .*: same results as one call: true$', 'lineanchors', 'once')));
+%! assert (isempty (written));

@@ -76,3 +76,10 @@ grid on; box on;
 save_example_figure(f, 'policy_step');
 example_session(saved);                        % toolkit, warnings, figures as they were
 clear saved;
+
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
+%! % Headless: its figure, the session as it was; every agent not held at the
+%! % borrowing limit converged.
+%! [output, written] = example_check ('policy_step');
+%! assert (written, {'policy_step.png'});
+%! assert (! isempty (strfind (output, '2000 agents: 137 held at the borrowing limit, 1863 converged, largest residual 0')));

@@ -58,3 +58,13 @@ function gap = ringpath_horizon(n)
     clear gap;
   end
 end
+
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
+%! % Headless: its figure, the session as it was.
+%! [output, written] = example_check ('ringpath_horizon');
+%! assert (written, {'ringpath_horizon.png'});
+%!test
+%! % The Euler gaps help ringpath states: 1e-12 at n = 700, 3.2% at 1000, 3.9% at 1500.
+%! gap = ringpath_horizon ([700 1000 1500]);
+%! assert (gap(1) < 1e-12 && round (1000 * gap(2)) / 10 == 3.2 && round (1000 * gap(3)) / 10 == 3.9, ...
+%!         'ringpath''s Euler gap is %s, not the help''s 1e-12, 3.2%% and 3.9%%', mat2str (gap, 3));

@@ -53,3 +53,13 @@ function shortfall = ringsmooth_horizon(n, R)
     clear shortfall;
   end
 end
+
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
+%! % Headless: its figure, the session as it was.
+%! [output, written] = example_check ('ringsmooth_horizon');
+%! assert (written, {'ringsmooth_horizon.png'});
+%!test
+%! % The shortfalls help ringsmooth states at n = 1460: 28%, 18% and < 0.01%.
+%! shortfall = ringsmooth_horizon (1460, [1.0002 1.001 1.01]);
+%! assert (round (100 * shortfall(1)) == 28 && round (100 * shortfall(2)) == 18 && shortfall(3) < 1e-4, ...
+%!         'ringsmooth''s shortfall at n = 1460 is %s, not the help''s 28%%, 18%% and < 0.01%%', mat2str (shortfall, 3));

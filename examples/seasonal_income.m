@@ -81,3 +81,11 @@ ylabel('assets, start of week (mean income = 1)'); grid on; box on;
 save_example_figure(f, 'seasonal_income');
 example_session(saved);                        % toolkit, warnings, figures as they were
 clear saved;
+
+%!testif ; any (strcmp ('gnuplot', available_graphics_toolkits ()))   % draws with gnuplot
+%! % Headless: its figure, the numbers docs/examples.md quotes, the session
+%! % as it was.
+%! [output, written] = example_check ('seasonal_income');
+%! assert (written, {'seasonal_income.png'});
+%! assert (! isempty (strfind (output, 'borrowing-limited plan starts in week 30; consumption 0.837 to 1.199')));
+%! assert (! isempty (strfind (output, 'smooth path: zero assets in week 30, present value 1010.02, consumption 1.009')));

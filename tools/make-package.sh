@@ -48,6 +48,12 @@ mkdir -p "$dir/doc/examples"
 cp "$root"/examples/*.m "$dir/doc/examples/"
 # The package is built by pkg install, so its Contents leaves out build_toolbox
 # (the "Setting up" section), which is for the toolbox folder only.
-sed '/^% Setting up/,$d' "$root/toolbox/Contents.m" | sed -e :a -e '/^%\s*$/{$d;N;ba' -e '}' > "$dir/inst/Contents.m"
+# Its tests (package/contents.tst) follow a blank line: pkg test runs them,
+# help Contents leaves them out.
+{
+  sed '/^% Setting up/,$d' "$root/toolbox/Contents.m" | sed -e :a -e '/^%\s*$/{$d;N;ba' -e '}'
+  echo
+  grep '^%!' "$root/package/contents.tst"
+} > "$dir/inst/Contents.m"
 (cd "$out" && tar czf "ringtools-$version.tar.gz" --exclude=ringtools/.made-by-make-package ringtools)
 echo "$tarball"

@@ -70,14 +70,26 @@ function check_installed_package(prefix)
   end
   run_example(examples, 'seasonal_income');
 
-  % Each function's tests, found beside its MEX file, and pkg test over all.
+  % Each function's tests, found beside its MEX file, and pkg test over all:
+  % every test passes, and every .m file the package installs where the
+  % runner looks carries tests (the examples in doc/examples and Contents.m
+  % too), so that pkg test ends with "0 (of N) .m files have no tests".
   for i = 1:numel(names)
     [ok, total] = test(names{i}, 'quiet');
     assert(total > 0 && ok == total, 'test %s: %d of %d passed', names{i}, ok, total);
   end
   text = evalc('pkg test ringtools');
-  assert(~isempty(regexp(text, 'PASS\s+[1-9]', 'once')) && isempty(regexp(text, 'FAIL\s+[1-9]', 'once')), ...
+  % (The examples' drawing tests are skipped without gnuplot; here none is.)
+  assert(~isempty(regexp(text, 'PASS\s+[1-9]', 'once')) && isempty(regexp(text, 'FAIL\s+[1-9]|REGRESSION|SKIP', 'once')), ...
          'pkg test ringtools:\n%s', text);
+  untested = regexp(text, '(\d+) \(of (\d+)\) \.m files have no tests', 'tokens', 'once');
+  installed = numel(m_files(unique({l{1}.dir, l{1}.archprefix})));
+  assert(numel(untested) == 2 && strcmp(untested{1}, '0') && str2double(untested{2}) == installed, ...
+         'pkg test ringtools: %d .m files installed, but:\n%s', installed, text);
+  for file = {'seasonal_income.m', 'example_draws.m', 'Contents.m'}
+    assert(~isempty(regexp(text, [regexptranslate('escape', file{1}) ' \.* pass +[1-9]'], 'once')), ...
+           'pkg test ringtools ran no tests of %s:\n%s', file{1}, text);
+  end
   printf('package: the four functions, their help and tests, describe, news and citation work after pkg load\n');
 end
 
@@ -96,4 +108,21 @@ function run_example(folder, name)
   confirm_recursive_rmdir(false, 'local');
   rmdir(work, 's');
   close all;
+end
+
+function files = m_files(folders)
+  % The .m files in the folders and their subfolders, each once.
+  files = {};
+  for f = folders
+    listing = dir(f{1});
+    for i = 1:numel(listing)
+      name = fullfile(f{1}, listing(i).name);
+      if listing(i).isdir && listing(i).name(1) ~= '.'
+        files = [files, m_files({name})]; %#ok<AGROW>
+      elseif ~listing(i).isdir && numel(name) > 2 && strcmp(name(end - 1:end), '.m')
+        files{end + 1} = name; %#ok<AGROW>
+      end
+    end
+  end
+  files = unique(files);
 end
