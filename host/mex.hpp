@@ -141,7 +141,7 @@ inline contract::Kind kindOf(const mxArray* a) {
   using contract::Kind;
   // Most inputs are doubles, and focbisect's flags logical: asking that is
   // free in Octave, where the class's number is found by comparing class
-  // names (a third of a microsecond).
+  // names (some 0.1 microseconds).
   if (mxIsDouble(a)) return Kind::Double;
   if (mxIsLogical(a)) return Kind::Logical;
   switch (mxGetClassID(a)) {
