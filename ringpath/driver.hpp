@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "common/fp.hpp"
@@ -154,7 +155,7 @@ class Solver {
   // RINGTOOLS_THREADS whatever is asked).
   common::Status run(const Profiles& Y, const Paths& out, common::Stop& stop, unsigned threads) const {
     const std::size_t rows = static_cast<std::size_t>(n_);
-    const Economy economy(n_, par_.R, std::pow(par_.beta * par_.R, 1.0 / par_.sigma), &stop);
+    Economy economy(n_, par_.R, std::pow(par_.beta * par_.R, 1.0 / par_.sigma), &stop);
     if (!economy.ready) return common::Status::Interrupted;
     // Only the peak search sees the floored rate (a NaN R passes unchanged);
     // the discount vector and every pass use R itself.
@@ -172,7 +173,12 @@ class Solver {
     std::vector<Worker> scratch;
     scratch.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) {
-      scratch.emplace_back(economy, stop);
+      // The last worker takes the call's tables themselves (none of them read
+      // yet): one worker, the common case of a small call, copies nothing.
+      if (w + 1 < workers)
+        scratch.emplace_back(economy, out.C == nullptr, stop);
+      else
+        scratch.emplace_back(std::move(economy), out.C == nullptr, stop);
       if (stop.wasRequested() || !scratch.back().economy.ready) return common::Status::Interrupted;
     }
     return common::forEachChunk(
@@ -199,14 +205,21 @@ class Solver {
   }
 
  private:
-  // What one worker needs: its copy of the call's tables (reading them
-  // fills them), of the profile in hand, the scratch of its passes, and a
-  // column for their consumption when the caller keeps none. Made with
-  // `stop`: once it was requested the worker is unfinished and not used.
+  // What one worker needs: its own tables of the call (reading them fills
+  // them), a copy of the profile in hand, the scratch of its passes, and a
+  // column for their consumption when the caller keeps none (`column`).
+  // Made with `stop`: once it was requested the worker is unfinished and
+  // not used.
   struct Worker {
-    Worker(const Economy& e, common::Stop& stop) : economy(e, stop), passes(e.n, &stop) {
-      if (!common::resizePolled(profile, static_cast<std::size_t>(e.n), 0.0, &stop)) return;
-      common::resizePolled(consumption, static_cast<std::size_t>(e.n), 0.0, &stop);
+    Worker(const Economy& e, bool column, common::Stop& stop) : economy(e, stop), passes(e.n, &stop) {
+      make(column, stop);
+    }
+    Worker(Economy&& e, bool column, common::Stop& stop) : economy(std::move(e)), passes(economy.n, &stop) {
+      make(column, stop);
+    }
+    void make(bool column, common::Stop& stop) {
+      if (!common::resizePolled(profile, static_cast<std::size_t>(economy.n), 0.0, &stop) || !column) return;
+      common::resizePolled(consumption, static_cast<std::size_t>(economy.n), 0.0, &stop);
     }
     Economy economy;
     std::vector<double> profile;

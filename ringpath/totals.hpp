@@ -80,24 +80,35 @@ class SegmentTotals {
   // With `stop` given, the n-entry tables are made between looks at it; the
   // caller asks stop->wasRequested() before using the totals.
   explicit SegmentTotals(int n, common::Stop* stop = nullptr)
-      : blockIncome(static_cast<std::size_t>(points(n)) + 1),
-        incomeLeft(static_cast<std::size_t>(points(n)) + 1),
-        failedMarks(static_cast<std::size_t>(points(n)) + 1),
-        n_(n),
+      : n_(n),
+        points_(static_cast<std::size_t>(points(n))),
         width_((n < kTermCap ? n : kTermCap) + 1),
         // Not cleared: a row is read only as far as it was written (stamp_, filled_).
-        rows_(new double[static_cast<std::size_t>(points(n)) * static_cast<std::size_t>(width_)]),
-        spare_(new double[static_cast<std::size_t>(width_)]),
-        stamp_(static_cast<std::size_t>(points(n)), 0),
-        filled_(static_cast<std::size_t>(points(n)), 0),
-        runStamp_(static_cast<std::size_t>(points(n)), 0),
-        runLow_(static_cast<std::size_t>(points(n)), 0),
-        runTop_(static_cast<std::size_t>(points(n)), 0) {
+        rows_(new double[points_ * static_cast<std::size_t>(width_)]),
+        // The tables of one entry per point, in two blocks: a small call
+        // makes few allocations.
+        perPoint_(3 * (points_ + 1) + static_cast<std::size_t>(width_), 0.0),
+        perPointInts_(5 * points_, 0) {
+    blockIncome = perPoint_.data();
+    incomeLeft = blockIncome + (points_ + 1);
+    failedMarks = incomeLeft + (points_ + 1);
+    spare_ = failedMarks + (points_ + 1);
+    stamp_ = perPointInts_.data();
+    filled_ = stamp_ + points_;
+    runStamp_ = filled_ + points_;
+    runLow_ = runStamp_ + points_;
+    runTop_ = runLow_ + points_;
     // The two tables of n entries are written between looks at `stop`;
     // once it was requested they are short and the totals not to be used.
     if (!common::resizePolled(full_, static_cast<std::size_t>(n), 0.0, stop)) return;
     common::resizePolled(fullStamp_, static_cast<std::size_t>(n), 0, stop);
   }
+
+  // Its tables point into its own blocks: moved, never copied.
+  SegmentTotals(const SegmentTotals&) = delete;
+  SegmentTotals& operator=(const SegmentTotals&) = delete;
+  SegmentTotals(SegmentTotals&&) = default;
+  SegmentTotals& operator=(SegmentTotals&&) = delete;
 
   // Number of positions of a segment at which the rule can be recomputed.
   static int points(int n) { return n < 1 ? 0 : (n - 1) / kRecomputeEvery + 1; }
@@ -112,8 +123,8 @@ class SegmentTotals {
     W_ = W;
     b_ = b;
     if (++current_ == 0x7fffffff) {  // stamps about to repeat: clear them once
-      for (int& s : stamp_) s = 0;
-      for (int& s : runStamp_) s = 0;
+      std::fill(stamp_, stamp_ + points_, 0);
+      std::fill(runStamp_, runStamp_ + points_, 0);
       current_ = 1;
     }
   }
@@ -182,8 +193,10 @@ class SegmentTotals {
   // Scratch of tailHolds (ringpath/cuts/tail.hpp), one entry per recomputation of
   // a plan: the income of its block, and of the periods from there to the
   // end of the horizon; and of the search (FailedCandidate): the assets of the candidate
-  // it last saw fail, at each recomputation.
-  std::vector<double> blockIncome, incomeLeft, failedMarks;
+  // it last saw fail, at each recomputation. points(n) + 1 entries each.
+  double* blockIncome = nullptr;
+  double* incomeLeft = nullptr;
+  double* failedMarks = nullptr;
 
   // ringSum(n, n, X, W, p): the sum of all min(n, 700) terms from position
   // p of the profile and weights of the start() before, kept per position
@@ -266,10 +279,10 @@ class SegmentTotals {
     for (;;) {
       int steps = -1;  // as many terms as the nearest end among the lanes at work
       for (int k = 0; k < kRowsAtOnce; ++k)
-        if (l[k].row != spare_.get() && (steps < 0 || l[k].to - l[k].at < steps)) steps = l[k].to - l[k].at;
+        if (l[k].row != spare_ && (steps < 0 || l[k].to - l[k].at < steps)) steps = l[k].to - l[k].at;
       if (steps < 0) return;
       for (int k = 0; k < kRowsAtOnce; ++k)
-        if (l[k].row == spare_.get()) l[k] = spareLane();
+        if (l[k].row == spare_) l[k] = spareLane();
       double* r0 = l[0].row + l[0].at + 1;
       double* r1 = l[1].row + l[1].at + 1;
       double* r2 = l[2].row + l[2].at + 1;
@@ -300,12 +313,12 @@ class SegmentTotals {
         l[k].sum = sums[k];
         l[k].p = ps[k];
         l[k].at += steps;
-        if (l[k].at == l[k].to) l[k].row = spare_.get();
+        if (l[k].at == l[k].to) l[k].row = spare_;
       }
     }
   }
   // A lane that fills nothing of any row (see fillSideBySide).
-  Lane spareLane() { return Lane{spare_.get(), 0.0, 0, width_ - 1, 0}; }
+  Lane spareLane() { return Lane{spare_, 0.0, 0, width_ - 1, 0}; }
   // Row j, made this start's (empty) if it was not.
   double* fresh(int j) {
     const std::size_t r = static_cast<std::size_t>(j);
@@ -324,14 +337,18 @@ class SegmentTotals {
   }
 
   int n_;
+  std::size_t points_;
   int width_;
   std::unique_ptr<double[]> rows_;
-  std::unique_ptr<double[]> spare_;              // where the lanes of fillSideBySide that fill no row write
-  std::vector<int> stamp_;                       // row j holds totals of this start when stamp_[j] == current_ ...
-  std::vector<int> filled_;                      // ... up to entry filled_[j]
-  std::vector<int> runStamp_, runLow_, runTop_;  // knownRun: for this start when runStamp_[j] == current_
-  std::vector<double> full_;                     // per position, the sum of all min(n, 700) terms (fullRingSum) ...
-  std::vector<int> fullStamp_;                   // ... when fullStamp_[position] == profile_
+  std::vector<double> perPoint_;   // blockIncome, incomeLeft, failedMarks and spare_
+  std::vector<int> perPointInts_;  // stamp_ ... runTop_
+  double* spare_ = nullptr;        // where the lanes of fillSideBySide that fill no row write (width_ entries)
+  int* stamp_ = nullptr;           // row j holds totals of this start when stamp_[j] == current_ ...
+  int* filled_ = nullptr;          // ... up to entry filled_[j]
+  int *runStamp_ = nullptr, *runLow_ = nullptr,
+      *runTop_ = nullptr;       // knownRun: this start's when runStamp_[j] == current_
+  std::vector<double> full_;    // per position, the sum of all min(n, 700) terms (fullRingSum) ...
+  std::vector<int> fullStamp_;  // ... when fullStamp_[position] == profile_
   int profile_ = 1;
   int current_ = 0;
   const double* X_ = nullptr;

@@ -108,7 +108,7 @@ inline int sameFrom(Economy& e, SegmentTotals& totals, int ref, int fail) {
 // were clearly below 0 (clearFailure: only then are ranges bounded), and
 // its assets at periods 50 j, j < marked (for sharedPrefix).
 struct FailedCandidate {
-  explicit FailedCandidate(SegmentTotals& totals) : marks(totals.failedMarks.data()) {}
+  explicit FailedCandidate(SegmentTotals& totals) : marks(totals.failedMarks) {}
   int length = 0;
   int fail = 0;  // 0: none has failed yet
   bool clear = false;

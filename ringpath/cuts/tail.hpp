@@ -71,8 +71,8 @@ inline bool tailHolds(Economy& e, const double* X, SegmentTotals& totals, int L,
   // terms is within len u of their sum, so four partial sums are), and of
   // the periods from each block to the end of the horizon.
   const int blocks = (L - r0 + kRecomputeEvery - 1) / kRecomputeEvery;
-  double* income = totals.blockIncome.data();
-  double* incomeLeft = totals.incomeLeft.data();
+  double* income = totals.blockIncome;
+  double* incomeLeft = totals.incomeLeft;
   for (int j = 0, p = b + r0 < n ? b + r0 : b + r0 - n; j < blocks; ++j) {
     const int len = std::min(kRecomputeEvery, L - r0 - j * kRecomputeEvery);
     double s[4] = {0, 0, 0, 0};
