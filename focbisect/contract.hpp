@@ -214,7 +214,8 @@ inline contract::Refusal check(const Request& in, const contract::Vocabulary& wo
     return refuse(Reason::Value, "The number of grid points m = %s is %zu; expected 2 .. %zu.", in.mFrom, in.m,
                   contract::kMaxCount);
   const int ns = static_cast<int>(in.ns), m = static_cast<int>(in.m);
-  const std::string nsText = std::to_string(ns), mText = std::to_string(m);
+  // The sizes as a message writes them (only a refusal needs them).
+  const auto sized = [&](int rows, int cols) { return words.shape(std::to_string(rows), std::to_string(cols)); };
 
   const contract::ArrayView& Cnext = in.Cnext;
   const bool tableShape = Cnext.isMatrix() && Cnext.rows == in.ns && Cnext.cols == in.m;
@@ -226,17 +227,17 @@ inline contract::Refusal check(const Request& in, const contract::Vocabulary& wo
       return refuse(Reason::Size,
                     "%s is %s; expected %s = %s: rows are income states and columns grid points (pass %s).",
                     arg(IN_CNEXT).c_str(), words.shape(Cnext).c_str(), words.shape("ns", "m").c_str(),
-                    words.shape(nsText, mText).c_str(), words.transposed("Cnext").c_str());
+                    sized(ns, m).c_str(), words.transposed("Cnext").c_str());
     return refuse(Reason::Size, "%s is %s; expected %s = %s from %s%s.", arg(IN_CNEXT).c_str(),
-                  words.shape(Cnext).c_str(), words.shape("ns", "m").c_str(), words.shape(nsText, mText).c_str(),
-                  in.sizesFrom, in.CnextAsVector ? ", or a vector of ns*m elements" : "");
+                  words.shape(Cnext).c_str(), words.shape("ns", "m").c_str(), sized(ns, m).c_str(), in.sizesFrom,
+                  in.CnextAsVector ? ", or a vector of ns*m elements" : "");
   }
   if (!in.grid.isVector() || in.grid.count != in.m)
     return refuse(Reason::Size, "%s is %s; expected a vector of m = %s = %d elements.", arg(IN_GRID).c_str(),
                   words.shape(in.grid).c_str(), in.mFrom, m);
   if (!(in.P.isMatrix() && in.P.rows == in.ns && in.P.cols == in.ns))
     return refuse(Reason::Size, "%s is %s; expected %s = %s from %s.", arg(IN_P).c_str(), words.shape(in.P).c_str(),
-                  words.shape("ns", "ns").c_str(), words.shape(nsText, nsText).c_str(), in.nsFrom);
+                  words.shape("ns", "ns").c_str(), sized(ns, ns).c_str(), in.nsFrom);
 
   // Every check of class and size is done: the flags and states are read
   // once, by value, and the kernels read only these copies.

@@ -288,11 +288,12 @@ T load(const char* p, bool swapped) {
 // Asks Python for Ctrl-C every kPollEvery elements (the GIL is held).
 template <class Visit>
 void forEach(const char* data, int nd, const py::ssize_t* dims, const py::ssize_t* strides, bool columns, Visit visit) {
-  py::ssize_t shape[kMaxRank], step[kMaxRank], at[kMaxRank] = {};
+  py::ssize_t shape[kMaxRank], step[kMaxRank], at[kMaxRank];
   for (int d = 0; d < nd; ++d) {
     const int from = columns ? nd - 1 - d : d;  // the axis visited d-th from the outside
     shape[d] = dims[from];
     step[d] = strides[from];
+    at[d] = 0;
   }
   if (nd == 0) {
     visit(std::size_t(0), data);
@@ -362,11 +363,12 @@ inline contract::Kind kindOf(char kind, int size, const char** className) {
     Kind k;
     const char* name;
   };
+  // float64 first, then the flags' and states' usual dtypes: most arguments are found at once.
   static const Entry table[] = {
-      {'b', 1, Kind::Logical, "bool"},  {'i', 1, Kind::Int8, "int8"},      {'u', 1, Kind::UInt8, "uint8"},
-      {'i', 2, Kind::Int16, "int16"},   {'u', 2, Kind::UInt16, "uint16"},  {'i', 4, Kind::Int32, "int32"},
-      {'u', 4, Kind::UInt32, "uint32"}, {'i', 8, Kind::Int64, "int64"},    {'u', 8, Kind::UInt64, "uint64"},
-      {'f', 2, Kind::Other, "float16"}, {'f', 4, Kind::Single, "float32"}, {'f', 8, Kind::Double, "float64"},
+      {'f', 8, Kind::Double, "float64"}, {'b', 1, Kind::Logical, "bool"},  {'i', 8, Kind::Int64, "int64"},
+      {'i', 1, Kind::Int8, "int8"},      {'u', 1, Kind::UInt8, "uint8"},   {'i', 2, Kind::Int16, "int16"},
+      {'u', 2, Kind::UInt16, "uint16"},  {'i', 4, Kind::Int32, "int32"},   {'u', 4, Kind::UInt32, "uint32"},
+      {'u', 8, Kind::UInt64, "uint64"},  {'f', 2, Kind::Other, "float16"}, {'f', 4, Kind::Single, "float32"},
   };
   for (const Entry& e : table)
     if (e.kind == kind && e.size == size) {
@@ -663,7 +665,9 @@ inline unsigned threadCount(py::handle threads, const char* plugin) {
   PyObject* o = threads.ptr();
   long long wanted = 0;
   int overflow = 0;
-  const bool boolean = PyBool_Check(o) || std::strcmp(Py_TYPE(o)->tp_name, "numpy.bool_") == 0;
+  // A Python int (the default) is no bool; the name is compared only for the rest.
+  const bool boolean =
+      !PyLong_CheckExact(o) && (PyBool_Check(o) || std::strcmp(Py_TYPE(o)->tp_name, "numpy.bool_") == 0);
   py::object index;
   if (!boolean) {
     if (PyLong_Check(o)) {
