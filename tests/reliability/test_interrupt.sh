@@ -8,8 +8,11 @@
 # identifier (<plugin>:interrupted), or Octave exits. The moments are 0.1,
 # 0.5, 1.5 and 3 s and, for a call shorter than the cap, 0.3, 0.6 and 0.9 of
 # L, less those closer than 0.3 s to an earlier one and those after
-# L - copy - 0.4 s: the MEX file would have returned, and Octave copies its
-# results (a second and more at 1.5 GB), where no plug-in hears Ctrl-C. A
+# L - 1.5 copy - 0.4 s: the MEX file would have returned, and Octave copies
+# its results (a second and more at 1.5 GB) and frees the MEX file's, where
+# no plug-in hears Ctrl-C (`ones` of that size, which measures the copy,
+# misses the rest of it: on two cores a SIGINT 0.5 s before the measured
+# end of the work already met Octave's copy). A
 # call that ends before a moment past L/2 ran faster this time, and gets
 # none. So set-up, result creation, kernels and the end of the work each get
 # SIGINT. ringpath_notices gets it as soon as the first noStart warning of a
@@ -124,7 +127,7 @@ moments() {
     n = split("0.1 0.5 1.5 3", t, " ")
     if (L < cap) { t[++n] = 0.3 * L; t[++n] = 0.6 * L; t[++n] = 0.9 * L }
     for (i = 1; i <= n; ++i) {
-      if (t[i] > L - copy - 0.4) continue
+      if (t[i] > L - 1.5 * copy - 0.4) continue
       near = 0
       for (j = 1; j <= kept; ++j) if (t[i] - k[j] < 0.3 && k[j] - t[i] < 0.3) near = 1
       if (!near) { k[++kept] = t[i]; printf "%.2f\n", t[i] }
