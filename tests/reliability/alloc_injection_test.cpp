@@ -18,6 +18,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gateways.hpp"
@@ -152,24 +153,21 @@ std::vector<double> incomes(std::size_t n, std::size_t p) {
   return Y;
 }
 
+// ringpath(Y, R, beta, sigma)'s inputs.
+std::vector<Array> ringpathCall(Array Y, double R, double beta, double sigma) {
+  std::vector<Array> in;
+  in.push_back(std::move(Y));
+  in.push_back(standin::scalar(R));
+  in.push_back(standin::scalar(beta));
+  in.push_back(standin::scalar(sigma));
+  return in;
+}
 std::vector<Array> ringpathSmall() {
   std::vector<double> Y = incomes(12, 3);
   Y[12 * 2 + 3] = std::nan("");  // a profile with no accepted start: the warning path
-  std::vector<Array> in;
-  in.push_back(standin::doubles(12, 3, Y));
-  in.push_back(standin::scalar(1.05));
-  in.push_back(standin::scalar(0.9));
-  in.push_back(standin::scalar(2));
-  return in;
+  return ringpathCall(standin::doubles(12, 3, Y), 1.05, 0.9, 2);
 }
-std::vector<Array> ringpathWide() {
-  std::vector<Array> in;
-  in.push_back(standin::doubles(120, 24, incomes(120, 24)));
-  in.push_back(standin::scalar(1.02));
-  in.push_back(standin::scalar(0.97));
-  in.push_back(standin::scalar(2));
-  return in;
-}
+std::vector<Array> ringpathWide() { return ringpathCall(standin::doubles(120, 24, incomes(120, 24)), 1.02, 0.97, 2); }
 std::vector<Array> ringsmoothSmall() {
   std::vector<Array> in;
   in.push_back(standin::doubles(5, 2, incomes(5, 2)));
@@ -312,14 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, AllocationFailures, ::testing::ValuesIn(kCases),
 // Results are created without a fill (the stand-in's bytes are 0xA5), so a
 // gateway must write every element of every result it returns: the cases
 // above and the edges where a kernel takes a path of its own.
-std::vector<Array> ringpathOnePeriod() {
-  std::vector<Array> in;
-  in.push_back(standin::doubles(1, 3, {2, 0, -1}));
-  in.push_back(standin::scalar(1.05));
-  in.push_back(standin::scalar(0.9));
-  in.push_back(standin::scalar(2));
-  return in;
-}
+std::vector<Array> ringpathOnePeriod() { return ringpathCall(standin::doubles(1, 3, {2, 0, -1}), 1.05, 0.9, 2); }
 std::vector<Array> ringsmoothOnePeriod() {
   std::vector<Array> in;
   in.push_back(standin::doubles(1, 2, {2, std::nan("")}));
