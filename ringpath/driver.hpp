@@ -1,6 +1,8 @@
 // ringpath for a whole call, whatever the host: for each income profile the
 // start period whose borrowing-limited pass ends with (almost) no assets, and
-// that pass.
+// that pass. Rings of up to kShortRing periods take the short-ring search
+// (short_ring.hpp), longer ones the search of pass.hpp; both give the bits of
+// the straightforward search.
 // Solver(n, Params) once per call, then run(Profiles, Paths, Stop, threads);
 // noStart gives the columns to warn about, in column order, after the call.
 #ifndef RINGTOOLS_RINGPATH_DRIVER_HPP
@@ -20,8 +22,10 @@
 #include "common/polled.hpp"
 #include "common/profiles.hpp"
 #include "common/workers.hpp"
+#include "ringpath/acceptance.hpp"
 #include "ringpath/pass.hpp"
 #include "ringpath/ring.hpp"
+#include "ringpath/short_ring.hpp"
 
 namespace ringpath {
 
@@ -30,12 +34,6 @@ constexpr double kRateFloor = 1.0001;
 // Operations (about n^2 per profile) worth a chunk of profiles on a thread:
 // some 0.2 ms, well above what starting and feeding a thread costs.
 constexpr double kChunkWork = 4e5;
-// A pass is accepted when it leaves less than this at its end ...
-constexpr double kAcceptBelow = 1e-6;
-// ... and owes no more than rounding at the scale of the household's income:
-// this many times the largest |income| of the profile.
-constexpr double kRoundoffShare = 1e-9;
-
 struct Params {
   double R = 0.0;      // gross interest factor
   double beta = 0.0;   // discount factor
@@ -53,39 +51,6 @@ struct Paths {
   char* noStart = nullptr;  // p: 1 where no start was accepted (the pass of the start tried last is kept)
 };
 
-// The largest |X[i]|, i < n (NaN if any X[i] is NaN): the scale of a
-// profile's income, which every pass meets in full. With `stop` given it is
-// asked every kPollEvery periods; once it was requested the scale is of the
-// periods seen so far.
-inline double incomeScale(int n, const double* X, common::Stop* stop = nullptr) {
-  double scale = 0;
-  bool nan = false;
-  for (int from = 0, to = 0; from < n; from = to) {
-    if (stop != nullptr && stop->requested()) break;
-    to = n - from > common::kPollEvery ? from + common::kPollEvery : n;
-    // Without branches, so that the compiler may take several at a time.
-    for (int i = from; i < to; ++i) {
-      const double s = std::fabs(X[i]);
-      scale = s > scale ? s : scale;
-      nan = nan || s != s;
-    }
-  }
-  return nan ? std::numeric_limits<double>::quiet_NaN() : scale;
-}
-
-// Whether a pass that ends with assets `end` ends (almost) without them, for a
-// profile of income scale `scale`. Below 1e-6 is the rule; an end below -1e-9
-// times the largest |income| owes more than rounding at the scale of the
-// household's means can explain (ordinary passes end within 1e-12 of zero at
-// unit scale) and breaks the no-borrowing rule, so it is not accepted either:
-// not even when the pass's assets grew so large on the way (beta*R > 1) that
-// such a debt is within their own rounding. NaN is never accepted; with an
-// infinite or NaN income the second test refuses nothing.
-inline bool acceptedEnd(double end, double scale) {
-  if (!(end < kAcceptBelow)) return false;
-  return !(end < -kRoundoffShare * scale);
-}
-
 // Copies profile X (n periods) into `to` between looks at `stop`; false,
 // unfinished, once it was requested.
 inline bool copyProfile(int n, const double* X, double* to, common::Stop& stop) {
@@ -97,13 +62,6 @@ class Solver {
   // Profiles of n >= 1 periods. The tables of the call are built by run(),
   // where Ctrl-C is heard.
   Solver(int n, const Params& par) : n_(n), par_(par) {}
-
-  // How the search of one profile ended.
-  enum class Outcome {
-    accepted,  // a start was accepted
-    noStart,   // none was: the pass held is that of the start tried last
-    stopped,   // `stop` was requested: the results are unfinished
-  };
 
   // One profile X (n periods): the accepted pass into a (n+1) and c (n), its
   // 0-based start into *k (when not stopped). `rate` is the peak search's
@@ -154,7 +112,6 @@ class Solver {
   // Every profile, on `threads` threads (0: one per core; 1 without
   // RINGTOOLS_THREADS whatever is asked).
   common::Status run(const Profiles& Y, const Paths& out, common::Stop& stop, unsigned threads) const {
-    const std::size_t rows = static_cast<std::size_t>(n_);
     Economy economy(n_, par_.R, std::pow(par_.beta * par_.R, 1.0 / par_.sigma), &stop);
     if (!economy.ready) return common::Status::Interrupted;
     // Only the peak search sees the floored rate (a NaN R passes unchanged);
@@ -166,42 +123,37 @@ class Solver {
     const unsigned workers = common::workerCount(Y.p, grain, threads);
     // Every worker's scratch is made here, on the calling thread, before any
     // worker starts: a worker must not meet an allocation that fails by
-    // throwing (common/growing.hpp). Its rows of running totals, the bulk
-    // (half a megabyte at n = 5000), are not cleared here but filled as
-    // each worker needs them. The tables of n entries (gigabytes for a ring
-    // of 10^8 periods) are written between looks at Ctrl-C.
+    // throwing (common/growing.hpp). The last worker takes the call's
+    // tables themselves (none of them read yet): one worker, the common case
+    // of a small call, copies nothing.
+    const bool ownColumn = out.C == nullptr;  // a column of scratch for consumption
+    if (n_ <= kShortRing) {
+      std::vector<ShortWorker> rings;
+      rings.reserve(workers);
+      for (unsigned w = 0; w < workers; ++w)
+        rings.emplace_back(w + 1 < workers ? Economy(economy) : std::move(economy), n_, ownColumn);
+      return eachProfile(Y, out, stop, grain, workers, rings,
+                         [&](ShortWorker& mine, const double* X, double* a, double* c, int* k) {
+                           return mine.ring.column(rate, back, X, a, c, k, stop);
+                         });
+    }
+    // Its rows of running totals, the bulk (half a megabyte at n = 5000),
+    // are not cleared here but filled as each worker needs them. The tables
+    // of n entries (gigabytes for a ring of 10^8 periods) are written
+    // between looks at Ctrl-C.
     std::vector<Worker> scratch;
     scratch.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) {
-      // The last worker takes the call's tables themselves (none of them read
-      // yet): one worker, the common case of a small call, copies nothing.
       if (w + 1 < workers)
-        scratch.emplace_back(economy, out.C == nullptr, stop);
+        scratch.emplace_back(economy, ownColumn, stop);
       else
-        scratch.emplace_back(std::move(economy), out.C == nullptr, stop);
+        scratch.emplace_back(std::move(economy), ownColumn, stop);
       if (stop.wasRequested() || !scratch.back().economy.ready) return common::Status::Interrupted;
     }
-    return common::forEachChunk(
-        Y.p, grain, workers, stop, [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
-          Worker& mine = scratch[worker];
-          for (std::size_t j = begin; j < end; ++j) {
-            // The search reads its profile over and over, and its cuts rely on
-            // what it read before (an infinite income stays infinite): it reads
-            // a copy, so that a caller changing Y meanwhile from another thread
-            // gets a mixed result at worst, never a search that contradicts itself.
-            if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
-            // Each pass tried is written straight into the profile's columns of
-            // A and C, so the last one tried stays.
-            int s = 0;
-            double* C = out.C ? out.C + j * rows : mine.consumption.data();
-            const Outcome o =
-                column(mine.economy, rate, back, mine.profile.data(), out.A + j * (rows + 1), C, &s, mine.passes, stop);
-            if (o == Outcome::stopped) return false;
-            out.index.put(j, s);
-            if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
-          }
-          return true;
-        });
+    return eachProfile(Y, out, stop, grain, workers, scratch,
+                       [&](Worker& mine, const double* X, double* a, double* c, int* k) {
+                         return column(mine.economy, rate, back, X, a, c, k, mine.passes, stop);
+                       });
   }
 
  private:
@@ -226,6 +178,46 @@ class Solver {
     PassScratch passes;
     std::vector<double> consumption;
   };
+
+  // The same for a short ring (kShortRing), whose search allocates nothing
+  // after it is made.
+  struct ShortWorker {
+    ShortWorker(Economy&& e, int n, bool column)
+        : ring(std::move(e)),
+          profile(static_cast<std::size_t>(n)),
+          consumption(column ? static_cast<std::size_t>(n) : 0) {}
+    ShortRing ring;
+    std::vector<double> profile;
+    std::vector<double> consumption;
+  };
+
+  // search(worker, X, a, c, &k) for every profile, its worker's scratch
+  // from `scratch` (each with a profile and a consumption column).
+  template <class Scratch, class Search>
+  common::Status eachProfile(const Profiles& Y, const Paths& out, common::Stop& stop, std::size_t grain,
+                             unsigned workers, std::vector<Scratch>& scratch, Search search) const {
+    const std::size_t rows = static_cast<std::size_t>(n_);
+    return common::forEachChunk(Y.p, grain, workers, stop,
+                                [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
+                                  Scratch& mine = scratch[worker];
+                                  for (std::size_t j = begin; j < end; ++j) {
+                                    // The search reads its profile over and over, and its cuts rely on
+                                    // what it read before (an infinite income stays infinite): it reads
+                                    // a copy, so that a caller changing Y meanwhile from another thread
+                                    // gets a mixed result at worst, never a search that contradicts itself.
+                                    if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
+                                    // Each pass tried is written straight into the profile's columns of
+                                    // A and C, so the last one tried stays.
+                                    int s = 0;
+                                    double* C = out.C ? out.C + j * rows : mine.consumption.data();
+                                    const Outcome o = search(mine, mine.profile.data(), out.A + j * (rows + 1), C, &s);
+                                    if (o == Outcome::stopped) return false;
+                                    out.index.put(j, s);
+                                    if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
+                                  }
+                                  return true;
+                                });
+  }
 
   int n_;
   Params par_;

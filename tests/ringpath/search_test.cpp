@@ -488,43 +488,52 @@ TEST(RingpathAcceptance, LargeScaleEndStaysAccepted) {
 // (The threaded call also polls while it waits for its workers, so its count
 // varies from run to run: a call that never reached poll k may end normally.)
 TEST(RingpathInterrupt, EveryPollEndsTheCallCleanly) {
-  std::mt19937_64 rng(1205);
-  const int n = 90;
-  const std::size_t p = 200;  // four chunks of profiles: several threads
-  Vec Y;
-  for (std::size_t j = 0; j < p; ++j) {
-    Vec X = uniform(n, 3, rng);
-    if (j % 2 == 0) X[j % n] = j % 4 == 0 ? nan : inf;
-    Y.insert(Y.end(), X.begin(), X.end());
-  }
-  const Household h{1.05, 0.9, 2};
-  for (standin::MexGateway g : {mexFunction_ringpath, mexFunction_ringpath_threads}) {
-    const standin::Outcome whole = call(g, Y, n, p, h);
-    ASSERT_FALSE(whole.failed);
-    const long P = whole.interruptPolls;
-    // One thread polls at every pass; threaded, only the calling thread polls,
-    // at its own chunks and while it waits, which on two busy cores can be
-    // as few as three times.
-    ASSERT_GT(P, g == mexFunction_ringpath_threads ? 0 : 100);
-    for (long k : {1L, 2L, P / 7, P / 3, P / 2, P - 1, P}) {
-      if (k < 1) continue;  // 0 would mean no interrupt
-      standin::interruptAfter(k);
-      const standin::Outcome out = call(g, Y, n, p, h);
-      if (g == mexFunction_ringpath_threads && !out.failed && out.interruptPolls < k) continue;
-      EXPECT_TRUE(out.failed) << "poll " << k << " of " << P;
-      EXPECT_EQ(out.id, "ringpath:interrupted") << "poll " << k;
-      EXPECT_EQ(out.arraysAliveAtError, 0) << "poll " << k;
-      // Ctrl-C during the notices (they too are polled) keeps those already given.
-      ASSERT_LE(out.warnings.size(), whole.warnings.size()) << "poll " << k;
-      if (g == mexFunction_ringpath && k <= P - static_cast<long>(whole.warnings.size())) {
-        EXPECT_TRUE(out.warnings.empty()) << "poll " << k;
-      }
-      for (std::size_t i = 0; i < out.warnings.size(); ++i)
-        EXPECT_EQ(out.warnings[i].message, whole.warnings[i].message) << "poll " << k;
-      EXPECT_FALSE(out.offThreadHostCall);
+  // The long-ring search and the short-ring one (ringpath/short_ring.hpp),
+  // each in at least three chunks of profiles: several threads.
+  struct Shape {
+    int n;
+    std::size_t p;
+  };
+  for (const Shape shape : {Shape{90, 200}, Shape{12, 6000}}) {
+    std::mt19937_64 rng(1205);
+    const int n = shape.n;
+    const std::size_t p = shape.p;
+    SCOPED_TRACE(::testing::Message() << "n = " << n);
+    Vec Y;
+    for (std::size_t j = 0; j < p; ++j) {
+      Vec X = uniform(n, 3, rng);
+      if (j % 2 == 0) X[j % n] = j % 4 == 0 ? nan : inf;
+      Y.insert(Y.end(), X.begin(), X.end());
     }
-    // The next call is not interrupted.
-    EXPECT_FALSE(call(g, Y, n, p, h).failed);
+    const Household h{1.05, 0.9, 2};
+    for (standin::MexGateway g : {mexFunction_ringpath, mexFunction_ringpath_threads}) {
+      const standin::Outcome whole = call(g, Y, n, p, h);
+      ASSERT_FALSE(whole.failed);
+      const long P = whole.interruptPolls;
+      // One thread polls at every pass; threaded, only the calling thread polls,
+      // at its own chunks and while it waits, which on two busy cores can be
+      // as few as three times.
+      ASSERT_GT(P, g == mexFunction_ringpath_threads ? 0 : 100);
+      for (long k : {1L, 2L, P / 7, P / 3, P / 2, P - 1, P}) {
+        if (k < 1) continue;  // 0 would mean no interrupt
+        standin::interruptAfter(k);
+        const standin::Outcome out = call(g, Y, n, p, h);
+        if (g == mexFunction_ringpath_threads && !out.failed && out.interruptPolls < k) continue;
+        EXPECT_TRUE(out.failed) << "poll " << k << " of " << P;
+        EXPECT_EQ(out.id, "ringpath:interrupted") << "poll " << k;
+        EXPECT_EQ(out.arraysAliveAtError, 0) << "poll " << k;
+        // Ctrl-C during the notices (they too are polled) keeps those already given.
+        ASSERT_LE(out.warnings.size(), whole.warnings.size()) << "poll " << k;
+        if (g == mexFunction_ringpath && k <= P - static_cast<long>(whole.warnings.size())) {
+          EXPECT_TRUE(out.warnings.empty()) << "poll " << k;
+        }
+        for (std::size_t i = 0; i < out.warnings.size(); ++i)
+          EXPECT_EQ(out.warnings[i].message, whole.warnings[i].message) << "poll " << k;
+        EXPECT_FALSE(out.offThreadHostCall);
+      }
+      // The next call is not interrupted.
+      EXPECT_FALSE(call(g, Y, n, p, h).failed);
+    }
   }
 }
 
