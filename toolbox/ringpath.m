@@ -116,7 +116,9 @@
 %       flat or seasonal income with one huge income 30 to 65 times, growing
 %       as about n^1.5 to n^2 up to n = 8000. A NaN income costs one pass,
 %       and assets that overflow on every pass (G > R) cost about n^2 with a
-%       large constant.
+%       large constant. Rings of up to 24 periods run every plan in full: at
+%       most about n^4/2 steps a column, under a millisecond (1 to 6
+%       microseconds in the families measured).
 %     - Ctrl-C ends a long call with the error ringpath:interrupted and
 %       assigns no result.
 %
