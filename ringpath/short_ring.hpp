@@ -40,7 +40,7 @@ static_assert(kShortRing <= kRecomputeEvery && kShortRing < kTermCap, "a short r
 class ShortRing {
  public:
   explicit ShortRing(Economy e)
-      : e_(std::move(e)), n_(e.n), values_(static_cast<std::size_t>(n_) * (n_ + 1)), summed_(n_), A_(n_ + 1), C_(n_) {}
+      : e_(std::move(e)), n_(e_.n), values_(static_cast<std::size_t>(n_) * (n_ + 1)), summed_(n_), A_(n_ + 1), C_(n_) {}
 
   // The start search of profile X: the accepted pass into a (n+1) and c (n),
   // its 0-based start into *k. `rate` and `back` are the peak search's
