@@ -191,32 +191,38 @@ class Solver {
     std::vector<double> consumption;
   };
 
-  // search(worker, X, a, c, &k) for every profile, its worker's scratch
-  // from `scratch` (each with a profile and a consumption column).
+  // search(worker's scratch, X, a, c, &k) for every profile, each worker
+  // with its own element of `scratch` (a profile and a consumption column).
   template <class Scratch, class Search>
   common::Status eachProfile(const Profiles& Y, const Paths& out, common::Stop& stop, std::size_t grain,
                              unsigned workers, std::vector<Scratch>& scratch, Search search) const {
-    const std::size_t rows = static_cast<std::size_t>(n_);
     return common::forEachChunk(Y.p, grain, workers, stop,
-                                [&](unsigned worker, std::size_t begin, std::size_t end) noexcept {
-                                  Scratch& mine = scratch[worker];
-                                  for (std::size_t j = begin; j < end; ++j) {
-                                    // The search reads its profile over and over, and its cuts rely on
-                                    // what it read before (an infinite income stays infinite): it reads
-                                    // a copy, so that a caller changing Y meanwhile from another thread
-                                    // gets a mixed result at worst, never a search that contradicts itself.
-                                    if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
-                                    // Each pass tried is written straight into the profile's columns of
-                                    // A and C, so the last one tried stays.
-                                    int s = 0;
-                                    double* C = out.C ? out.C + j * rows : mine.consumption.data();
-                                    const Outcome o = search(mine, mine.profile.data(), out.A + j * (rows + 1), C, &s);
-                                    if (o == Outcome::stopped) return false;
-                                    out.index.put(j, s);
-                                    if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
-                                  }
+                                [&](unsigned w, std::size_t begin, std::size_t end) noexcept {
+                                  for (std::size_t j = begin; j < end; ++j)
+                                    if (!oneProfile(Y, out, j, scratch[w], search, stop)) return false;
                                   return true;
                                 });
+  }
+
+  // Profile j into its columns of `out`; false, unfinished, once `stop` was requested.
+  template <class Scratch, class Search>
+  bool oneProfile(const Profiles& Y, const Paths& out, std::size_t j, Scratch& mine, Search& search,
+                  common::Stop& stop) const noexcept {
+    const std::size_t rows = static_cast<std::size_t>(n_);
+    // The search reads its profile over and over, and its cuts rely on what
+    // it read before (an infinite income stays infinite): it reads a copy,
+    // so that a caller changing Y meanwhile from another thread gets a mixed
+    // result at worst, never a search that contradicts itself.
+    if (!copyProfile(n_, Y.Y + j * rows, mine.profile.data(), stop)) return false;
+    // Each pass tried is written straight into the profile's columns of A
+    // and C, so the last one tried stays.
+    int s = 0;
+    double* C = out.C ? out.C + j * rows : mine.consumption.data();
+    const Outcome o = search(mine, mine.profile.data(), out.A + j * (rows + 1), C, &s);
+    if (o == Outcome::stopped) return false;
+    out.index.put(j, s);
+    if (out.noStart) out.noStart[j] = o == Outcome::noStart ? 1 : 0;
+    return true;
   }
 
   int n_;

@@ -357,7 +357,9 @@ TEST(RingpathTail, TailsAtTheEdgeAreClaimedOnlyWhenTheyHold) {
       double y = fails;
       for (int k = 0; k < 64; ++k, y = std::nextafter(y, 1e300)) {
         const double low = run(y, &claimed);
-        if (claimed) ASSERT_GE(low, 0.0) << "R " << h.R << ", L " << L << ", " << k << " ulps above the edge";
+        if (claimed) {
+          ASSERT_GE(low, 0.0) << "R " << h.R << ", L " << L << ", " << k << " ulps above the edge";
+        }
       }
       for (int k = 3; k <= 12; ++k) {
         for (double near : {holds * (1 - std::pow(10.0, -k)), fails * (1 + std::pow(10.0, -k))}) {
