@@ -7,16 +7,17 @@
 # and must be back within the limit: the script's catch prints the call's
 # identifier (<plugin>:interrupted), or Octave exits. The moments are 0.1,
 # 0.5, 1.5 and 3 s and, for a call shorter than the cap, 0.3, 0.6 and 0.9 of
-# L, less those closer than 0.3 s to an earlier one and those after
-# L - 1.5 copy - 0.4 s: the MEX file would have returned, and Octave copies
-# its results (a second and more at 1.5 GB) and frees the MEX file's, where
-# no plug-in hears Ctrl-C (`ones` of that size, which measures the copy,
-# misses the rest of it: on two cores a SIGINT 0.5 s before the measured
-# end of the work already met Octave's copy). A
-# call that ends before a moment past L/2 ran faster this time, and gets
-# none. So set-up, result creation, kernels and the end of the work each get
-# SIGINT. ringpath_notices gets it as soon as the first noStart warning of a
-# call with 10^6 such columns is shown.
+# L and the last moment L - 1.25 copy - 0.4 s itself; those closer than 0.3 s
+# to an earlier one are left out, and so are those after the last moment:
+# the MEX file would have returned, and Octave copies its results into arrays
+# of its own and frees the MEX file's, where no plug-in hears Ctrl-C. `copy`
+# is the time of that on an array of the results' size, a copy made and the
+# original freed (2 s and more for 1.6 GB on two cores; filling a new array
+# with `ones` takes half as long, and a moment chosen by that met Octave's
+# copy). A call that ends before a moment past L/2 ran faster this time,
+# and gets none. So set-up, result creation, kernels and the end of the work
+# each get SIGINT. ringpath_notices gets it as soon as the first noStart
+# warning of a call with 10^6 such columns is shown.
 #
 # The limit is 1 s, 1.5 s when the machine is busy (a load average above half
 # its cores), for every case.
@@ -79,7 +80,7 @@ script() {
 addpath('$mexdir');
 $([ -n "$mtdir" ] && echo "addpath('$mtdir');")
 $(setup "$1" "$2")
-$([ "${4:-}" = measure ] && printf '%s\n' "t0 = tic; copy = ones(1, nres); printf('COPY %.3f\\n', toc(t0)); clear copy;")
+$([ "${4:-}" = measure ] && printf '%s\n' "mexs = ones(1, nres); t0 = tic; copy = mexs; copy(1) = 0; clear mexs; printf('COPY %.3f\\n', toc(t0)); clear copy;")
 out = cell(1, nout);
 printf('READY\n'); fflush(stdout);
 try
@@ -125,9 +126,10 @@ measure() {
 moments() {
   awk -v L="$1" -v copy="$2" -v cap="$cap" 'BEGIN {
     n = split("0.1 0.5 1.5 3", t, " ")
-    if (L < cap) { t[++n] = 0.3 * L; t[++n] = 0.6 * L; t[++n] = 0.9 * L }
+    last = L - 1.25 * copy - 0.4
+    if (L < cap) { t[++n] = 0.3 * L; t[++n] = 0.6 * L; t[++n] = 0.9 * L; t[++n] = last }
     for (i = 1; i <= n; ++i) {
-      if (t[i] > L - 1.5 * copy - 0.4) continue
+      if (t[i] > last) continue
       near = 0
       for (j = 1; j <= kept; ++j) if (t[i] - k[j] < 0.3 && k[j] - t[i] < 0.3) near = 1
       if (!near) { k[++kept] = t[i]; printf "%.2f\n", t[i] }
