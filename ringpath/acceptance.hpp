@@ -1,5 +1,6 @@
 // When a pass is accepted: it ends with (almost) no assets, at the scale of
-// its profile's income; and how the start search of one profile ended.
+// its profile's income; the order in which the start search of one profile
+// tries starts, and how it ended.
 #ifndef RINGTOOLS_RINGPATH_ACCEPTANCE_HPP
 #define RINGTOOLS_RINGPATH_ACCEPTANCE_HPP
 
@@ -48,6 +49,14 @@ inline bool acceptedEnd(double end, double scale) {
   if (!(end < kAcceptBelow)) return false;
   return !(end < -kRoundoffShare * scale);
 }
+
+// The first start the search tries, 0-based: (n mod 10) periods before the
+// peak (peakStart); the others follow it round the ring.
+inline int firstStart(int n, int peak) { return (n + peak - n % 10) % n; }
+inline int nextStart(int n, int s) { return s + 1 == n ? 0 : s + 1; }
+// The start before s round the ring: the last one tried once the search is
+// back at its first.
+inline int startBefore(int n, int s) { return s == 0 ? n - 1 : s - 1; }
 
 // How the start search of one profile ended.
 enum class Outcome {

@@ -72,7 +72,7 @@ class Solver {
     const int peak = peakStart(n, X, economy.W.data(), rate, back, &stop);
     const double scale = incomeScale(n, X, &stop);
     if (!scratch.forget(stop)) return Outcome::stopped;
-    int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
+    int s = firstStart(n, peak);
     if (std::isnan(scale)) {
       // Some income is NaN, and no start can be accepted. A pass goes once
       // round the ring, so one of its periods i has the NaN income, and the
@@ -82,7 +82,7 @@ class Solver {
       // anything, up to A[n]. NaN is not below 1e-6, so every start is
       // refused, and the search ends with the start tried last: the one
       // before the first. Only its pass is run.
-      const int last = s == 0 ? n - 1 : s - 1;
+      const int last = startBefore(n, s);
       if (!planPass(economy, X, last, scratch, a, c, stop)) return Outcome::stopped;
       *k = last;
       return Outcome::noStart;
@@ -102,10 +102,10 @@ class Solver {
         *k = s;
         return Outcome::accepted;
       }
-      s = s + 1 == n ? 0 : s + 1;
+      s = nextStart(n, s);
     }
     // s is back at the first start; the pass held is that of the one before.
-    *k = s == 0 ? n - 1 : s - 1;
+    *k = startBefore(n, s);
     return Outcome::noStart;
   }
 

@@ -6,8 +6,9 @@
 // states, kept segments, running totals of every horizon) costs more than
 // the plans it saves. Within a ring of at most 50 periods a plan is never
 // recomputed (kRecomputeEvery): consumption starts at F[L] times wealth and
-// grows by G. Each step is planStep's arithmetic, in its order, so every
-// plan, pass and start is bit for bit that of the straightforward pass
+// grows by G: the whole plan is its first block, run as the long-ring search
+// runs first blocks (FirstBlock::run, planStep's arithmetic), so every plan,
+// pass and start is bit for bit that of the straightforward pass
 // (tests/ringpath/reference.hpp) and of the long-ring search.
 #ifndef RINGTOOLS_RINGPATH_SHORT_RING_HPP
 #define RINGTOOLS_RINGPATH_SHORT_RING_HPP
@@ -23,6 +24,7 @@
 #include "common/discount.hpp"
 #include "common/interrupt.hpp"
 #include "ringpath/acceptance.hpp"
+#include "ringpath/cuts/first_block.hpp"
 #include "ringpath/economy.hpp"
 #include "ringpath/ring.hpp"
 
@@ -50,11 +52,11 @@ class ShortRing {
     std::fill(summed_.begin(), summed_.end(), 0);
     const int peak = peakStart(n, X, e_.W.data(), rate, back);
     const double scale = incomeScale(n, X);
-    int s = (n + peak - n % 10) % n;  // (n mod 10) periods before the peak
+    int s = firstStart(n, peak);
     // With a NaN income every pass ends in NaN (Solver::column): only the
     // last start's pass is run.
     const bool hopeless = std::isnan(scale);
-    if (hopeless) s = s == 0 ? n - 1 : s - 1;
+    if (hopeless) s = startBefore(n, s);
     for (int t = 0; t < (hopeless ? 1 : n); ++t) {
       if (stop.requested()) return Outcome::stopped;
       pass(X, s, a, c);
@@ -62,10 +64,10 @@ class ShortRing {
         *k = s;
         return Outcome::accepted;
       }
-      s = s + 1 == n ? 0 : s + 1;
+      s = nextStart(n, s);
     }
     // s is one past the start tried last.
-    *k = s == 0 ? n - 1 : s - 1;
+    *k = startBefore(n, s);
     return Outcome::noStart;
   }
 
@@ -87,29 +89,17 @@ class ShortRing {
   }
 
   // The longest horizon L <= n whose plan from position b with assets a0
-  // keeps A[1..L-1] >= 0, tried longest first; its plan in A_ and C_.
+  // keeps A[1..L-1] >= 0, tried longest first; its plan in A_ and C_. A
+  // plan this short is all first block: it starts consuming what planStep's
+  // one recomputation gives, at period 0, and FirstBlock::run takes its steps.
   int longestPlan(const double* X, int b, double a0) {
-    const int n = n_;
     const double* h = incomeValues(X, b);
-    const double R = e_.R, G = e_.G;
-    const double grown = R * a0;
+    const double grown = e_.R * a0;
     A_[0] = a0;
-    for (int L = n;; --L) {
-      // Period 0 is the plan's one recomputation (planStep).
-      double cons = e_.F[L] * (grown + h[L]);
-      double assets = a0;
-      int p = b;
-      int i = 0;
-      for (;;) {
-        assets = R * assets + X[p] - cons;
-        C_[static_cast<std::size_t>(i)] = cons;
-        A_[static_cast<std::size_t>(++i)] = assets;
-        if (i == L || assets < 0) break;
-        cons = cons * G;
-        if (++p == n) p = 0;
-      }
-      if (i == L) return L;  // (L = 1 always ends here: its last assets are not tested)
-    }
+    int L = n_;
+    // (A plan of one period always holds: its last assets are not tested.)
+    while (FirstBlock::run(e_, X, L, b, e_.F[L] * (grown + h[L]), A_.data(), C_.data()) != 0) --L;
+    return L;
   }
 
   // h[L] = the sum of W[i] * X[(b + i) mod n] for i < L, L = 0..n: ringSum's
