@@ -117,7 +117,7 @@
 %       as about n^1.5 to n^2 up to n = 8000. A NaN income costs one pass,
 %       and assets that overflow on every pass (G > R) cost about n^2 with a
 %       large constant. Rings of up to 24 periods run every plan in full: at
-%       most about n^4/2 steps a column, under a millisecond (1 to 6
+%       most about n^4/2 steps a column, under a millisecond (1 to 10
 %       microseconds in the families measured).
 %     - Ctrl-C ends a long call with the error ringpath:interrupted and
 %       assigns no result.

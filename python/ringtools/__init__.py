@@ -115,7 +115,7 @@ def ringpath(Y, R, beta, sigma, *, axis=0, threads=1):
       seasonal income with one huge income 30 to 65 times, growing as about
       n**1.5 to n**2 up to n = 8000. A NaN income costs one pass. Rings of
       up to 24 periods run every plan in full: at most about n**4/2 steps
-      a profile, under a millisecond (1 to 6 microseconds in the families
+      a profile, under a millisecond (1 to 10 microseconds in the families
       measured).
     - With beta*R > 1 the household is so patient that it would save
       without bound: no plan repeats each pass of the ring, and the pass
